@@ -3,7 +3,6 @@
 #include "dsp/Lasting.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +15,15 @@
 
 namespace
 {
+void serve(ProgramChangeWorker::Client* client, int requests)
+{
+    // Memory first: it is quick, and a delay waits for it.
+    if ((requests & ProgramChangeWorker::kMemory) && client->hasMemoryRequest())
+        client->serveMemoryRequest();
+    if ((requests & ProgramChangeWorker::kProgramChange) && client->hasProgramChangeRequest())
+        client->serveProgramChangeRequest();
+}
+
 class Worker
 {
 public:
@@ -61,7 +69,7 @@ public:
     void start()
     {
         std::lock_guard<std::mutex> lifecycle(m_lifecycle);
-        if (m_thread.joinable())
+        if (m_thread.joinable() || m_wakeHook.load(std::memory_order_acquire))
             return;
         try
         {
@@ -86,16 +94,67 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_served.wait(lock, [&] {
             return !m_running.load(std::memory_order_acquire) || m_stopping ||
-                   (m_busy != client && !client->hasProgramChangeRequest() && !client->hasMemoryRequest());
+                   (m_busy != client && (client->isServedInPlace() || m_wakeHook.load(std::memory_order_relaxed) ||
+                                         (!client->hasProgramChangeRequest() && !client->hasMemoryRequest())));
         });
     }
 
     bool wake()
     {
+        if (const ProgramChangeWorker::WakeHook hook = m_wakeHook.load(std::memory_order_acquire))
+        {
+            hook(m_wakeContext);
+            return true;
+        }
         if (!m_running.load(std::memory_order_acquire))
             return false;
         sem_post(&m_wake);
         return true;
+    }
+
+    void serveInPlace(ProgramChangeWorker::Client* client, std::atomic<bool>& inPlace)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            inPlace.store(true, std::memory_order_release);
+            // Set under the lock, which the thread holds when it picks a
+            // client: once it is no longer busy with this one it never is.
+            m_served.wait(lock, [&] { return m_busy != client; });
+        }
+        serve(client, ProgramChangeWorker::kEverything);
+    }
+
+    void serveOnThread(ProgramChangeWorker::Client* client, std::atomic<bool>& inPlace)
+    {
+        if (!inPlace.load(std::memory_order_relaxed))
+            return;
+        inPlace.store(false, std::memory_order_release);
+        if (client->hasMemoryRequest() || client->hasProgramChangeRequest())
+            wake();
+    }
+
+    void serveByHand(ProgramChangeWorker::WakeHook hook, void* context)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_wakeContext = context;
+            m_wakeHook.store(hook, std::memory_order_release);
+        }
+        // Back with the thread: what was left meanwhile is served.
+        if (!hook && m_running.load(std::memory_order_acquire))
+            sem_post(&m_wake);
+    }
+
+    void serveNow(ProgramChangeWorker::Client* client, int requests)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // The thread leaves such a client alone.
+            if (client->isServedInPlace())
+                return;
+            m_served.wait(lock, [&] { return m_busy != client; });
+        }
+        serve(client, requests);
     }
 
 private:
@@ -146,17 +205,16 @@ private:
         for (std::size_t unserved = 0; unserved < m_clients.size() && !m_stopping; ++unserved, ++next)
         {
             ProgramChangeWorker::Client* client = m_clients[next % m_clients.size()];
+            if (m_wakeHook.load(std::memory_order_relaxed) || client->isServedInPlace())
+                continue;
             const bool memory = client->hasMemoryRequest();
             const bool programChange = client->hasProgramChangeRequest();
             if (!memory && !programChange)
                 continue;
             m_busy = client;
             lock.unlock();
-            // Memory first: it is quick, and a delay waits for it.
-            if (memory)
-                client->serveMemoryRequest();
-            if (programChange)
-                client->serveProgramChangeRequest();
+            serve(client, (memory ? ProgramChangeWorker::kMemory : 0) |
+                              (programChange ? ProgramChangeWorker::kProgramChange : 0));
             lock.lock();
             m_busy = nullptr;
             m_served.notify_all();
@@ -171,12 +229,15 @@ private:
     // Held across starting and stopping the thread; never by the thread, nor
     // while waiting for it to serve a client.
     std::mutex m_lifecycle;
-    // Guards the client list, the busy client and the stop flag.
+    // Guards the client list, the busy client, the stop flag and the tests'
+    // hook.
     std::mutex m_mutex;
     std::condition_variable m_served;
     std::vector<ProgramChangeWorker::Client*> m_clients;
     const ProgramChangeWorker::Client* m_busy = nullptr;
     bool m_stopping = false;
+    std::atomic<ProgramChangeWorker::WakeHook> m_wakeHook{nullptr};
+    void* m_wakeContext = nullptr;
     std::thread m_thread;
 };
 
@@ -208,4 +269,29 @@ void ProgramChangeWorker::waitUntilServed(const Client* client)
 bool ProgramChangeWorker::wake()
 {
     return worker->wake();
+}
+
+void ProgramChangeWorker::serveInPlace(Client* client)
+{
+    worker->serveInPlace(client, client->m_servedInPlace);
+}
+
+void ProgramChangeWorker::serveOnThread(Client* client)
+{
+    worker->serveOnThread(client, client->m_servedInPlace);
+}
+
+void ProgramChangeWorker::serveByHand(WakeHook hook, void* context)
+{
+    worker->serveByHand(hook, context);
+}
+
+void ProgramChangeWorker::serveByThread()
+{
+    worker->serveByHand(nullptr, nullptr);
+}
+
+void ProgramChangeWorker::serveNow(Client* client, int requests)
+{
+    worker->serveNow(client, requests);
 }

@@ -300,11 +300,6 @@ void Zentrova::processInPieces(float** inputs, float** outputs, VstInt32 sampleF
         }
         done += frames;
     }
-    // Offline, as while a host exports, what the worker was asked for
-    // during the block is there before the next one, so that renders of
-    // the same calls are the same; in real time the block never waits.
-    if (getCurrentProcessLevel() == kVstProcessLevelOffline)
-        waitForWorker();
 }
 
 void Zentrova::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames)
@@ -444,6 +439,15 @@ void Zentrova::catchUpTempo()
 void Zentrova::beginBlock()
 {
     m_eventsProcessed = true;
+    // Offline, as while a host exports, what the blocks and the host's calls
+    // before this one asked of the worker (echo memory, program changes) is
+    // served here, and nothing is served while the block runs: renders of
+    // the same calls are the same, however the threads ran. In real time
+    // the block never waits.
+    if (getCurrentProcessLevel() == kVstProcessLevelOffline)
+        ProgramChangeWorker::serveInPlace(this);
+    else
+        ProgramChangeWorker::serveOnThread(this);
     for (ControlCue<VoiceEvent>& cue : m_controlCues)
         cue.beginRead();
     // MIDI may arrive before the block wakes the engine.

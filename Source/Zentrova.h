@@ -107,15 +107,16 @@ public:
     // Audio thread: plays the patch the MIDI bank table gives the program
     // of the current MIDI bank. The audio thread only leaves the request:
     // the program change worker loads the patch, and the engine switches to
-    // it at a later block start. A later program change replaces a request
-    // not yet taken.
+    // it at a later block start (offline, at the next one). A later program
+    // change replaces a request not yet taken.
     virtual void onMidiProgramChange(int program, VstInt32 time);
     // Lets the program change worker serve this instance, which it calls
     // into whole: whoever builds the instance calls this once it is complete.
     void startMidiProgramChanges();
     // Host threads: waits until the worker has served what this instance
     // asked of it: the MIDI program change asked for last, the echo's memory,
-    // the voices' buffers.
+    // the voices' buffers. An instance processed offline is served at its
+    // block starts instead: this returns at once.
     void waitForWorker();
     // Moves through the current bank's programs, wrapping at its ends.
     virtual void stepProgram(int delta);

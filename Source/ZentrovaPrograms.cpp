@@ -334,6 +334,9 @@ void Zentrova::onMidiProgramChange(int program, VstInt32)
     if (program < 0 || program >= Configuration::kNumMidiPrograms)
         return;
     m_midiProgramRequest.store(getMidiBank() << 8 | program, std::memory_order_release);
+    // Offline it is served at the next block start.
+    if (isServedInPlace())
+        return;
     // A host that processes without ever resuming the instance gets the
     // worker started here, once.
     if (!ProgramChangeWorker::wake())
