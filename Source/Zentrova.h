@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Source/Flavour.h"
@@ -181,6 +182,7 @@ public:
     void setPseudoParameter(int lane, long index, EngineValue value, std::int64_t time) override;
     void setEditorParameter(long tag, float value) override;
     bool engineReads(const ZentrovaState& state) const override;
+    void patchLoaded(ZentrovaState& state) override;
     // The editor's wheels, 0..1.
     void setModWheelFromGui(float value);
     void setPitchBendFromGui(float value);
@@ -255,6 +257,9 @@ private:
     bool hasMemoryRequest() const override;
     void serveMemoryRequest() override;
     void changeMidiProgram(int bank, int program);
+    // Any thread: the parameter was changed in the edit state; a patch a
+    // program change loaded meanwhile takes the change too.
+    void noteLaterChange(int index, float value, ZentrovaState& written, int lane);
     // selectProgram but for telling the editor and the host; true when the
     // edit state took a patch.
     bool chooseProgram(int index, bool keepEditBuffer, bool load);
@@ -318,6 +323,25 @@ private:
     // A MIDI program change the worker is to make, as MIDI bank << 8 |
     // program; -1 when none.
     std::atomic<int> m_midiProgramRequest{-1};
+    // MIDI program changes asked for so far.
+    std::atomic<std::uint32_t> m_programChangesAsked{0};
+    // The last change of a parameter by the host or a learned controller,
+    // and how many MIDI program changes had been asked for when it came:
+    // the patch a program change asked for before it loads takes it, as if
+    // the patch had been there at once.
+    struct LaterChange
+    {
+        std::atomic<std::uint32_t> programChanges{0};
+        std::atomic<float> value{0.0f};
+        // Moves with every change, so that one made while it is read shows.
+        std::atomic<std::uint64_t> stamp{0};
+    };
+    LaterChange m_laterChanges[kParameterCount];
+    std::atomic<std::uint64_t> m_laterChangeStamps{0};
+    // While the worker loads a MIDI program change: the thread it loads on,
+    // and the number of program changes asked for when it took the request.
+    std::atomic<std::thread::id> m_programChangeLoader{};
+    std::uint32_t m_programChangeLoading = 0;
     // The worker made a program change the host has not yet been told of.
     std::atomic<bool> m_hostDisplayPending{false};
     HostEvents m_hostEvents;

@@ -39,7 +39,9 @@ void Zentrova::setParameter(VstInt32 index, float value)
         m_midiLearnTarget.store(-1, std::memory_order_release);
     if (!isParameter(index))
         return;
-    m_stateHandler.getEditState().setParameterValue(index, value, ControlLane::kHostParameter);
+    ZentrovaState& state = m_stateHandler.getEditState();
+    state.setParameterValue(index, value, ControlLane::kHostParameter);
+    noteLaterChange(index, value, state, ControlLane::kHostParameter);
     parameterChanged(index);
     if (EditorPort* editor = m_pEditorPort)
         editor->setParameter(index, value);

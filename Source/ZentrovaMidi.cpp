@@ -332,6 +332,7 @@ void Zentrova::setLearnedParameter(int parameter, int controllerValue, VstInt32 
         return;
     ZentrovaState& state = m_stateHandler.getEditState();
     state.setParameterViaMidi(parameter, controllerValue, time);
+    noteLaterChange(parameter, state.m_patchData.values[parameter], state, ControlLane::kBlockStart);
     if (EditorPort* editor = m_pEditorPort)
         editor->postToGui(EditorLane::kAudio, parameter | (time == 0 ? EditorTag::kLearnedAtBlockStart : 0),
                           state.getParameter(parameter)->getQuantisedValue());

@@ -333,6 +333,7 @@ void Zentrova::onMidiProgramChange(int program, VstInt32)
 {
     if (program < 0 || program >= Configuration::kNumMidiPrograms)
         return;
+    m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel);
     m_midiProgramRequest.store(getMidiBank() << 8 | program, std::memory_order_release);
     // Offline it is served at the next block start.
     if (isServedInPlace())
@@ -368,6 +369,9 @@ void Zentrova::serveProgramChangeRequest()
     const int request = m_midiProgramRequest.exchange(-1, std::memory_order_acq_rel);
     if (request < 0)
         return;
+    // Changes made since this request reach the patch it loads.
+    m_programChangeLoading = m_programChangesAsked.load(std::memory_order_acquire);
+    m_programChangeLoader.store(std::this_thread::get_id(), std::memory_order_release);
     try
     {
         changeMidiProgram(request >> 8, request & 0xFF);
@@ -375,6 +379,47 @@ void Zentrova::serveProgramChangeRequest()
     catch (...)
     {
         // Nothing may end the worker: the program stays as it was.
+    }
+    m_programChangeLoader.store(std::thread::id(), std::memory_order_release);
+}
+
+void Zentrova::noteLaterChange(int index, float value, ZentrovaState& written, int lane)
+{
+    LaterChange& change = m_laterChanges[index];
+    change.value.store(value, std::memory_order_relaxed);
+    change.programChanges.store(m_programChangesAsked.load(std::memory_order_acquire), std::memory_order_relaxed);
+    change.stamp.store(m_laterChangeStamps.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
+    // Either a patch loaded meanwhile finds this change, or this finds the
+    // patch: the load makes it the edit state before it looks.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    ZentrovaState& now = m_stateHandler.getEditState();
+    if (&now != &written)
+        now.setParameterValue(index, value, lane);
+}
+
+void Zentrova::patchLoaded(ZentrovaState& state)
+{
+    if (m_programChangeLoader.load(std::memory_order_acquire) != std::this_thread::get_id())
+        return;
+    // A MIDI program change is played from the moment it was asked for: what
+    // the host (or a learned controller) changed since then is kept, as it
+    // would have been had the patch been there at once.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (int index = 0; index < kParameterCount; ++index)
+    {
+        LaterChange& change = m_laterChanges[index];
+        for (;;)
+        {
+            const std::uint64_t stamp = change.stamp.load(std::memory_order_acquire);
+            // Made after the request being loaded (or a later one).
+            const std::uint32_t madeAfter = change.programChanges.load(std::memory_order_relaxed);
+            if (static_cast<std::int32_t>(madeAfter - m_programChangeLoading) < 0)
+                break;
+            state.setParameterValue(index, change.value.load(std::memory_order_relaxed),
+                                    ControlLane::kHostParameter);
+            if (change.stamp.load(std::memory_order_acquire) == stamp)
+                break;
+        }
     }
 }
 

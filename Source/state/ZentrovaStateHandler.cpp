@@ -126,6 +126,8 @@ bool ZentrovaStateHandler::loadLocked(const PatchInfo& info, int programIndex)
         throw;
     }
     m_editIndex.store(target, std::memory_order_release);
+    // Still claimed: no block can switch to it before the owner is done.
+    m_pOwner->patchLoaded(state);
     endWrite(true);
     return true;
 }

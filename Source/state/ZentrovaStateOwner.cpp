@@ -11,6 +11,8 @@ std::string ZentrovaStateOwner::getCurrentBankAddress() const
 
 void ZentrovaStateOwner::selectBank(const std::string&) {}
 
+void ZentrovaStateOwner::patchLoaded(ZentrovaState&) {}
+
 bool ZentrovaStateOwner::engineReads(const ZentrovaState&) const
 {
     return false;

@@ -27,6 +27,9 @@ public:
     // state it played before a switch, until it has taken the new ones). A
     // state the engine reads is not written. Any thread.
     virtual bool engineReads(const ZentrovaState& state) const;
+    // A library patch was just read into state, which host threads already
+    // edit and the engine cannot switch to yet. The thread that loads.
+    virtual void patchLoaded(ZentrovaState& state);
 
     // How patch files are saved: the configured formats with the
     // deliverable's patch type bit, which deliverable writes them, and
