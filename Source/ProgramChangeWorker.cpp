@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,11 +28,18 @@ void serve(ProgramChangeWorker::Client* client, int requests)
 class Worker
 {
 public:
-    Worker() { sem_init(&m_wake, 0, 0); }
+    Worker()
+    {
+        sem_init(&m_wake, 0, 0);
+        current().store(this, std::memory_order_release);
+        // Undone by the system when the library is unloaded.
+        pthread_atfork(&Worker::beforeFork, &Worker::afterForkInParent, &Worker::afterForkInChild);
+    }
 
     // When the library goes, with a thread left by a client never detached.
     ~Worker()
     {
+        current().store(nullptr, std::memory_order_release);
         stop();
         sem_destroy(&m_wake);
     }
@@ -120,8 +128,14 @@ public:
             // Set under the lock, which the thread holds when it picks a
             // client: once it is no longer busy with this one it never is.
             m_served.wait(lock, [&] { return m_busy != client; });
+            ++m_servingInPlace;
         }
         serve(client, ProgramChangeWorker::kEverything);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_servingInPlace;
+        }
+        m_served.notify_all();
     }
 
     void serveOnThread(ProgramChangeWorker::Client* client, std::atomic<bool>& inPlace)
@@ -153,11 +167,65 @@ public:
             if (client->isServedInPlace())
                 return;
             m_served.wait(lock, [&] { return m_busy != client; });
+            ++m_servingInPlace;
         }
         serve(client, requests);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_servingInPlace;
+        }
+        m_served.notify_all();
     }
 
 private:
+    static std::atomic<Worker*>& current()
+    {
+        // Constant-initialised, and never destroyed: a fork may come at any
+        // moment of the process's life.
+        static std::atomic<Worker*> worker{nullptr};
+        return worker;
+    }
+
+    // The thread that forks: nothing of ours may be half done in the
+    // child, which keeps only this thread. The worker thread is let finish
+    // what it serves (an echo's memory lock, a patch being read) and then
+    // kept from starting anything until the fork is over.
+    static void beforeFork()
+    {
+        if (Worker* worker = current().load(std::memory_order_acquire))
+        {
+            worker->m_lifecycle.lock();
+            std::unique_lock<std::mutex> lock(worker->m_mutex);
+            worker->m_served.wait(lock, [worker] { return !worker->m_busy && worker->m_servingInPlace == 0; });
+            lock.release();
+        }
+    }
+
+    static void afterForkInParent()
+    {
+        if (Worker* worker = current().load(std::memory_order_acquire))
+        {
+            worker->m_mutex.unlock();
+            worker->m_lifecycle.unlock();
+        }
+    }
+
+    // The thread is not there, nor are any waiters: everything that knew of
+    // them starts afresh, unlocked, and the next start makes a thread.
+    static void afterForkInChild()
+    {
+        if (Worker* worker = current().load(std::memory_order_acquire))
+        {
+            new (&worker->m_thread) std::thread();
+            new (&worker->m_served) std::condition_variable();
+            new (&worker->m_mutex) std::mutex();
+            new (&worker->m_lifecycle) std::mutex();
+            sem_init(&worker->m_wake, 0, 0);
+            worker->m_running.store(false, std::memory_order_release);
+            worker->m_stopping = false;
+        }
+    }
+
     void stop()
     {
         std::lock_guard<std::mutex> lifecycle(m_lifecycle);
@@ -229,12 +297,13 @@ private:
     // Held across starting and stopping the thread; never by the thread, nor
     // while waiting for it to serve a client.
     std::mutex m_lifecycle;
-    // Guards the client list, the busy client, the stop flag and the tests'
-    // hook.
+    // Guards the client list, the busy client, the count of clients being
+    // served in place, the stop flag and the tests' hook.
     std::mutex m_mutex;
     std::condition_variable m_served;
     std::vector<ProgramChangeWorker::Client*> m_clients;
     const ProgramChangeWorker::Client* m_busy = nullptr;
+    int m_servingInPlace = 0;
     bool m_stopping = false;
     std::atomic<ProgramChangeWorker::WakeHook> m_wakeHook{nullptr};
     void* m_wakeContext = nullptr;

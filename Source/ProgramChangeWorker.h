@@ -8,7 +8,8 @@
 // process. It is started by the first instance
 // that starts processing, never when the plug-in is loaded or an instance
 // created (a host that only scans starts none), and it ends with the last
-// instance, so no thread of the library outlives it.
+// instance, so no thread of the library outlives it. A child process forked
+// meanwhile has no thread until it starts one the same way.
 //
 // Offline, where a block may wait, an instance has its requests served in
 // place instead, at the start of each block: what the block sees of the

@@ -77,6 +77,9 @@ public:
     // instance's number of outputs, inputs its number of inputs.
     void processBlock(std::vector<VstMidiEvent>& events, float** inputs, float** outputs, int frames);
 
+    // What the host answers from now on when asked how it processes.
+    void setProcessLevel(VstInt32 level) { m_settings.processLevel = level; }
+
     // The song position advances while playing; the time info says so.
     void setPlaying(bool playing) { m_playing = playing; }
     double samplePosition() const { return m_samplePosition; }
