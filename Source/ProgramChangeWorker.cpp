@@ -122,6 +122,10 @@ public:
 
     void serveInPlace(ProgramChangeWorker::Client* client, std::atomic<bool>& inPlace)
     {
+        // Already left to this thread, with nothing asked: most blocks.
+        if (inPlace.load(std::memory_order_relaxed) && !client->hasMemoryRequest() &&
+            !client->hasProgramChangeRequest())
+            return;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             inPlace.store(true, std::memory_order_release);

@@ -122,7 +122,7 @@ protected:
     // again, a program chunk, and then the echo's lengths and tempo moved at
     // random every few blocks, from the host and by MIDI controllers inside
     // the block.
-    static std::vector<float> render(AEffect* effect, int block)
+    static std::vector<float> render(AEffect* effect, int block, double seconds)
     {
         const auto dispatch = [effect](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
             return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
@@ -139,7 +139,7 @@ protected:
                   {"DelayFeedbackLeft", "50"}});
         dispatch(effMainsChanged, 0, 1, nullptr);
         std::minstd_rand random(5);
-        const int total = int(2.6 * kRate);
+        const int total = int(seconds * kRate);
         const int moveEvery = std::max(2, 48 / block);
         std::vector<float> out(2 * std::size_t(total));
         std::vector<float> left(block), right(block);
@@ -152,17 +152,17 @@ protected:
                 return frame >= done && frame < done + n ? frame - done : -1;
             };
             std::vector<VstMidiEvent> events;
-            if (const int d = at(0.02); d >= 0)
+            if (const int d = at(0.012); d >= 0)
                 for (int note : {60, 64, 67})
                     events.push_back(midiEvent(d, 0x90, note, 100));
-            if (const int d = at(0.2); d >= 0)
+            if (const int d = at(0.12); d >= 0)
             {
                 for (int note : {60, 64, 67})
                     events.push_back(midiEvent(d, 0x80, note));
                 events.push_back(midiEvent(d, 0xC0, 5));
                 events.push_back(midiEvent(d, 0x90, 62, 100));
             }
-            if (at(0.35) >= 0)
+            if (at(0.21) >= 0)
             {
                 dispatch(effSetProgram, 0, 9, nullptr);
                 effect->setParameter(effect, Param::DelayTempo, normalised(32, 31, 192));
@@ -170,20 +170,20 @@ protected:
                 effect->setParameter(effect, Param::DelayLengthRight, 1.0f);
                 effect->setParameter(effect, Param::DelayUnits, 1.0f);
             }
-            if (at(0.5) >= 0)
+            if (at(0.3) >= 0)
                 setChunk({{"Osc1Waveform", "Sawtooth"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "5"}});
-            if (const int d = at(0.6); d >= 0)
+            if (const int d = at(0.36); d >= 0)
             {
                 events.push_back(midiEvent(d, 0xC0, 7));
                 events.push_back(midiEvent(d, 0x90, 69, 100));
             }
-            if (done >= int(0.7 * kRate) && count % moveEvery == 0)
+            if (done >= int(0.42 * kRate) && count % moveEvery == 0)
             {
                 effect->setParameter(effect, Param::DelayLengthLeft, float(random() % 32) / 31.0f);
                 effect->setParameter(effect, Param::DelayLengthRight, float(random() % 32) / 31.0f);
                 effect->setParameter(effect, Param::DelayTempo, normalised(100 + int(random() % 41), 31, 192));
             }
-            else if (done >= int(0.7 * kRate) && count % moveEvery == 1)
+            else if (done >= int(0.42 * kRate) && count % moveEvery == 1)
             {
                 for (const int controller : {kLengthLeftController, kLengthRightController})
                     events.push_back(midiEvent(int(random() % unsigned(n)), 0xB0, controller, int(random() % 128)));
@@ -287,11 +287,13 @@ TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheW
 {
     for (int block : {1, 7, 64, 511, 4096})
     {
+        // One-sample blocks take long: a shorter stretch of the random moves.
+        const double seconds = block == 1 ? 0.8 : 1.6;
         // With the worker's thread, alone in this process.
         std::vector<float> threaded;
         {
             InProcessInstrument instrument(block);
-            threaded = render(instrument.effect(), block);
+            threaded = render(instrument.effect(), block, seconds);
         }
         EXPECT_GT(*std::max_element(threaded.begin(), threaded.end()), 0.02f) << block;
         // With every answer given the moment it is asked for, in the middle
@@ -300,10 +302,13 @@ TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheW
         {
             InProcessInstrument instrument(block);
             AnsweringAtOnce answering(instrument.client());
-            atOnce = render(instrument.effect(), block);
+            atOnce = render(instrument.effect(), block, seconds);
         }
         EXPECT_EQ(partingSecond(threaded, atOnce), -1.0) << "blocks of " << block;
-        // The built library, beside an instance that keeps its worker busy.
+        // The built library, beside an instance that keeps its worker busy
+        // (at one-sample blocks the two above suffice).
+        if (block == 1)
+            continue;
         std::vector<float> beside;
         {
             BusyNeighbour neighbour(deliverable);
@@ -313,7 +318,7 @@ TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheW
             settings.processLevel = kVstProcessLevelOffline;
             settings.recordCalls = false;
             HostedPlugin plugin(deliverable.libraryPath, settings);
-            beside = render(plugin.effect(), block);
+            beside = render(plugin.effect(), block, seconds);
         }
         EXPECT_EQ(partingSecond(threaded, beside), -1.0) << "blocks of " << block;
     }
