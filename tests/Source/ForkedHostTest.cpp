@@ -105,6 +105,9 @@ protected:
 
 TEST_F(ForkedHost, TheChildProcessesOfflineOpensAnInstanceChangesProgramAndClosesWhileTheParentsWorkerWasBusy)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker cannot follow a forked child that starts threads";
+#endif
     // An instance whose worker has served it, and another one keeping the
     // worker busy with program changes and echo memory when the fork comes.
     std::unique_ptr<HostedPlugin> played = open(0);

@@ -285,7 +285,14 @@ double partingSecond(const std::vector<float>& one, const std::vector<float>& ot
 
 TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheWorkerAnswers)
 {
-    for (int block : {1, 7, 64, 511, 4096})
+#if defined(__SANITIZE_THREAD__)
+    // What the thread sanitizer looks at, the threads, is the same at every
+    // block size; each of its blocks takes long.
+    const int blocks[] = {64, 4096};
+#else
+    const int blocks[] = {1, 7, 64, 511, 4096};
+#endif
+    for (const int block : blocks)
     {
         // One-sample blocks take long: a shorter stretch of the random moves.
         const double seconds = block == 1 ? 0.8 : 1.6;
