@@ -22,20 +22,29 @@ namespace
 {
 Lasting<ConfigurationPointer> configurationHolder;
 
-// Written when the library goes while instances are open too: a host may
-// never close them.
-void saveAtExit(void*)
-{
-    configurationHolder->saveNow();
-}
-const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveAtExit, nullptr), true);
-
-// Hosts may create and close instances on several threads.
+// Hosts may create and close instances on several threads. It also decides
+// who writes the file at the end, the library's exit or the last close.
 std::mutex& acquisitionMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
+
+// The library's exit wrote the file (guarded by the acquisition lock). The
+// process is ending: a close that comes after it, perhaps on a thread the
+// exit is about to stop, writes nothing more.
+bool writtenAtExit = false;
+
+// Written when the library goes while instances are open too: a host may
+// never close them. A last close that began first finishes its save before
+// this one looks.
+void saveAtExit(void*)
+{
+    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    writtenAtExit = true;
+    configurationHolder->saveNow();
+}
+const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveAtExit, nullptr), true);
 
 constexpr char kHeader[] = "Zentrova Configuration File";
 constexpr std::size_t kHeaderLength = sizeof kHeader - 1;
@@ -278,7 +287,8 @@ void Configuration::release(std::uint64_t clientId)
         // No client is left and the holder no longer hands the object out, so
         // nothing else can reach it while it is written.
         std::unique_ptr<Configuration> last(configuration);
-        failure = last->saveOnLeaving();
+        if (!writtenAtExit)
+            failure = last->saveOnLeaving();
     }
     // Outside the lock: the alert may wait on the user.
     if (!failure.empty())
