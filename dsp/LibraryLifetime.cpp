@@ -24,6 +24,9 @@ int exitCount = 0;
 int openInstances = 0;
 // The library's exit came while instances were open.
 bool exited = false;
+// Its actions are running: a last close meanwhile leaves the release to it,
+// as they may still use what the release destroys.
+bool exitActionsRunning = false;
 
 void add(Registered* table, int& count, LibraryLifetime::Action action, void* context)
 {
@@ -55,8 +58,11 @@ struct ExitHandler
         if (openInstances > 0)
         {
             exited = true;
+            exitActionsRunning = true;
             run(exitActions, exitCount, lock);
-            return;
+            exitActionsRunning = false;
+            if (openInstances > 0)
+                return;
         }
         run(releases, releaseCount, lock);
     }
@@ -78,7 +84,7 @@ void LibraryLifetime::open()
 void LibraryLifetime::close()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    if (--openInstances > 0 || !exited)
+    if (--openInstances > 0 || !exited || exitActionsRunning)
         return;
     run(releases, releaseCount, lock);
 }

@@ -15,6 +15,7 @@
 #include "dsp/Lasting.h"
 #include "patches/ConfigurationPointer.h"
 #include "patches/ConfigurationText.h"
+#include "patches/FolderLock.h"
 #include "patches/PatchFileIo.h"
 #include "patches/PatchTypeBits.h"
 
@@ -22,20 +23,29 @@ namespace
 {
 Lasting<ConfigurationPointer> configurationHolder;
 
-// Written when the library goes while instances are open too: a host may
-// never close them.
-void saveAtExit(void*)
-{
-    configurationHolder->saveNow();
-}
-const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveAtExit, nullptr), true);
-
-// Hosts may create and close instances on several threads.
+// Hosts may create and close instances on several threads. It also decides
+// who writes the file at the end, the library's exit or the last close.
 std::mutex& acquisitionMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
+
+// The library's exit wrote the file (guarded by the acquisition lock). The
+// process is ending: a close that comes after it, perhaps on a thread the
+// exit is about to stop, writes nothing more.
+bool writtenAtExit = false;
+
+// Written when the library goes while instances are open too: a host may
+// never close them. A last close that began first finishes its save before
+// this one looks.
+void saveAtExit(void*)
+{
+    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    writtenAtExit = true;
+    configurationHolder->saveNow();
+}
+const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveAtExit, nullptr), true);
 
 constexpr char kHeader[] = "Zentrova Configuration File";
 constexpr std::size_t kHeaderLength = sizeof kHeader - 1;
@@ -243,6 +253,129 @@ std::vector<std::string> splitLines(const std::string& text)
     }
     return lines;
 }
+
+bool hasHeader(const std::string& text)
+{
+    const std::size_t start = headerStart(text);
+    const std::size_t headerEnd = text.find_first_of("\r\n", start);
+    const std::size_t length = (headerEnd == std::string::npos ? text.size() : headerEnd) - start;
+    return length >= kHeaderLength && text.compare(start, kHeaderLength, kHeader) == 0;
+}
+
+struct Record
+{
+    std::string key;
+    std::string value;
+};
+
+// The records of a configuration text found as the reader finds them; a
+// value over several lines keeps its line breaks.
+std::vector<Record> recordsOf(const std::string& text)
+{
+    std::vector<Record> records;
+    const std::size_t headerEnd = text.find_first_of("\r\n", headerStart(text));
+    if (headerEnd == std::string::npos)
+        return records;
+    const std::vector<std::string> lines = splitLines(text.substr(headerEnd));
+    for (std::size_t next = 0; next < lines.size();)
+    {
+        std::string line = lines[next++];
+        const std::size_t keyStart = line.find('{');
+        const std::size_t keyEnd = line.find('}');
+        if (keyStart == std::string::npos || keyEnd == std::string::npos || keyEnd < keyStart)
+            continue;
+        const std::size_t valueStart = line.find('{', keyEnd);
+        if (valueStart == std::string::npos)
+            continue;
+        std::size_t valueEnd = line.find('}', valueStart);
+        while (valueEnd == std::string::npos && next < lines.size())
+        {
+            line += '\n';
+            line += lines[next++];
+            valueEnd = line.find('}', valueStart);
+        }
+        if (valueEnd == std::string::npos)
+            break;
+        records.push_back(Record{line.substr(keyStart + 1, keyEnd - keyStart - 1),
+                                 line.substr(valueStart + 1, valueEnd - valueStart - 1)});
+    }
+    return records;
+}
+
+// The value of each normalised key; the last record of a key counts, as
+// when the file is read.
+std::map<std::string, std::string> valuesOf(const std::vector<Record>& records)
+{
+    std::map<std::string, std::string> values;
+    for (const Record& record : records)
+        values[normalisedKey(record.key)] = record.value;
+    return values;
+}
+
+const std::string* valueOf(const std::map<std::string, std::string>& values, const std::string& key)
+{
+    const auto found = values.find(key);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+// The text to write over current, the configuration file as it is now: each
+// setting as ours has it where it differs from saved (this writer's own
+// change since it last read or wrote the file), else as current has it.
+std::string mergedText(const std::string& ours, const std::string& saved, const std::string& current)
+{
+    const std::vector<Record> ourRecords = recordsOf(ours);
+    const std::map<std::string, std::string> mine = valuesOf(ourRecords);
+    const std::map<std::string, std::string> before = valuesOf(recordsOf(saved));
+    const std::map<std::string, std::string> theirs = valuesOf(recordsOf(current));
+    // Written only when set: a writer that leaves one out has cleared it.
+    const std::string optional[] = {kRecordKeys[kKeyTooltipDelay], kRecordKeys[kKeyLinearKnobCursorMove]};
+    const auto isOptional = [&optional](const std::string& key)
+    {
+        for (const std::string& name : optional)
+            if (normalisedKey(name) == key)
+                return true;
+        return false;
+    };
+
+    std::string text = std::string(kHeader) + "\n";
+    const auto append = [&](const std::string& name)
+    {
+        const std::string key = normalisedKey(name);
+        const std::string* value = valueOf(mine, key);
+        const std::string* was = valueOf(before, key);
+        const bool changed = (value == nullptr) != (was == nullptr) || (value && *value != *was);
+        if (!changed)
+        {
+            // A record a writer always writes and the file lacks (an older
+            // file) is ours rather than lost.
+            if (const std::string* other = valueOf(theirs, key))
+                value = other;
+            else if (isOptional(key))
+                value = nullptr;
+        }
+        if (value)
+            appendRecord(text, name, *value);
+    };
+    const std::string banks = normalisedKey(kRecordKeys[kKeyMidiBanks]);
+    bool optionalDone = false;
+    const auto appendOptional = [&]
+    {
+        for (const std::string& name : optional)
+            if (!valueOf(mine, normalisedKey(name)))
+                append(name);
+        optionalDone = true;
+    };
+    for (const Record& record : ourRecords)
+    {
+        // The MIDI banks stay last, as this writer leaves them.
+        if (!optionalDone && normalisedKey(record.key) == banks)
+            appendOptional();
+        append(record.key);
+    }
+    if (!optionalDone)
+        appendOptional();
+    return text;
+}
 } // namespace
 
 Configuration* Configuration::acquire(std::uint64_t& clientId, ConfigurationClient* client, bool isEffect,
@@ -278,7 +411,8 @@ void Configuration::release(std::uint64_t clientId)
         // No client is left and the holder no longer hands the object out, so
         // nothing else can reach it while it is written.
         std::unique_ptr<Configuration> last(configuration);
-        failure = last->saveOnLeaving();
+        if (!writtenAtExit)
+            failure = last->saveOnLeaving();
     }
     // Outside the lock: the alert may wait on the user.
     if (!failure.empty())
@@ -342,6 +476,7 @@ Configuration::Configuration(bool isEffect, const ZentrovaParameter* const* para
     }
 
     load();
+    m_savedText = configurationText();
     createPatchTree();
     readPatchTreeCache();
 }
@@ -544,9 +679,11 @@ int Configuration::save(const std::string& path)
 {
     writePatchTreeCache();
     std::string text;
+    std::string saved;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         text = configurationText();
+        saved = m_savedText;
     }
     const std::string file = path.empty() ? getSupportFiles().userConfigFile : path;
     if (file.empty())
@@ -566,18 +703,32 @@ int Configuration::save(const std::string& path)
     }
     // A failure is reported with errno: no older error may stand in for it.
     errno = 0;
-    // What could not be used may still be the user's only copy of their
-    // settings: it is kept, and the defaults that stood in for it go beside it.
     const std::string target = linkTarget(file);
+    // The user's file is read, merged and replaced in one turn of its
+    // writers. What it holds now, when that is a configuration.
+    std::unique_ptr<FolderLock> turn;
+    std::string current;
+    if (path.empty() && !target.empty())
+    {
+        turn = std::make_unique<FolderLock>(std::filesystem::path(target).parent_path().string());
+        ByteVector bytes;
+        if (readWholeFile(target, &bytes, kMaxFileSize) && hasHeader(std::string(bytes.begin(), bytes.end())))
+            current.assign(bytes.begin(), bytes.end());
+        errno = 0;
+    }
     std::string backup;
     bool moved = false;
-    if (file == damaged && !target.empty() && fileExists(target))
+    // What could not be used may still be the user's only copy of their
+    // settings: it is kept, and the defaults that stood in for it go beside
+    // it, unless another writer has put a configuration in its place since.
+    if (file == damaged && !target.empty() && fileExists(target) && current.empty())
     {
         backup = keepBackup(target, moved);
         if (backup.empty())
             return kFileNotOpened;
     }
-    if (!writeFileReplacing(file, ByteVector(text.begin(), text.end())))
+    const std::string written = current.empty() ? text : mergedText(text, saved, current);
+    if (!writeFileReplacing(file, ByteVector(written.begin(), written.end())))
     {
         const int error = errno;
         if (moved)
@@ -588,6 +739,8 @@ int Configuration::save(const std::string& path)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_damagedFile == file)
         m_damagedFile.clear();
+    if (path.empty())
+        m_savedText = text;
     return kFileDone;
 }
 

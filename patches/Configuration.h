@@ -111,6 +111,10 @@ public:
     // could not use is kept beside the new one (its name followed by
     // "._bk"); when that cannot be done, nothing is written. A file that
     // the load could not read at all is never written over.
+    // The user's file is shared with the other deliverable and with other
+    // processes, each with a configuration of its own: the writers take
+    // turns, and each writes the settings it changed since it last read or
+    // wrote the file over what the file holds now, keeping the others'.
     int save(const std::string& path = std::string());
     // Reads the configuration file at path, or the default one; what the
     // file does not set keeps its value, then the folder defaults apply.
@@ -177,4 +181,7 @@ private:
     // regular file): it may still hold the user's settings, and the
     // defaults never take its place.
     std::string m_unreadableFile;
+    // The settings as this object last read or wrote the user's file: what
+    // it changed itself is told from what other writers changed by it.
+    std::string m_savedText;
 };

@@ -22,20 +22,22 @@ namespace
 {
 Lasting<HarmonicListPointer> harmonicListHolder;
 
-// Waves a failed save kept are written when the library goes while
-// instances are open too.
-void saveKeptWavesAtExit(void*)
-{
-    harmonicListHolder->saveNow();
-}
-const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveKeptWavesAtExit, nullptr), true);
-
 // Editors of several instances may open and close on different threads.
 std::mutex& acquisitionMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
+
+// Waves a failed save kept are written when the library goes while
+// instances are open too; under the lock, as an editor may be letting the
+// list go on another thread meanwhile.
+void saveKeptWavesAtExit(void*)
+{
+    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    harmonicListHolder->saveNow();
+}
+const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveKeptWavesAtExit, nullptr), true);
 
 // Far beyond any real list.
 constexpr std::uint64_t kMaxFileSize = 16u << 20;

@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +82,12 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     bool close()
     {
         const int fd = m_fd;
@@ -127,8 +136,31 @@ int openRegularFile(const std::string& path, std::uint64_t* size)
     return fd;
 }
 
-std::atomic<unsigned> temporaryCounter{0};
+std::atomic<std::uint64_t> temporaryCounter{0};
+
+// A name beside target that no other writer picks: the instrument and the
+// effect each carry their own copy of this code into one process, and other
+// processes write the same files, so neither a process id nor a counter of
+// ours tells the writers apart; random bits do. Beside the target, so that
+// the rename stays within one file system and atomic.
+std::string temporaryName(const std::string& target)
+{
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+    {
+        // Without the kernel's randomness: what differs between writers.
+        bits = static_cast<std::uint64_t>(::getpid()) << 40 ^
+               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               reinterpret_cast<std::uintptr_t>(&temporaryCounter) ^
+               temporaryCounter.fetch_add(1) * 0x9E3779B97F4A7C15u;
+    }
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(bits));
+    // The temporary ends in an extension no patch format has, so a scan that
+    // meets one left behind by a crash ignores it.
+    return target + ".~" + suffix;
 }
+} // namespace
 
 bool readWholeFile(const std::string& path, ByteVector* out, std::uint64_t maxSize)
 {
@@ -173,11 +205,17 @@ bool writeFileReplacing(const std::string& path, const ByteVector& bytes)
         errno = ELOOP;
         return false;
     }
-    // The temporary ends in an extension no patch format has, so a scan that
-    // meets one left behind by a crash ignores it.
-    const std::string temporary =
-        target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter.fetch_add(1));
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // A name taken meanwhile is passed over; any other failure is final.
+    constexpr int kMostNames = 16;
+    std::string temporary;
+    FileDescriptor file(-1);
+    for (int attempt = 0; attempt < kMostNames && file.get() < 0; ++attempt)
+    {
+        temporary = temporaryName(target);
+        file.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.get() < 0 && errno != EEXIST)
+            return false;
+    }
     if (file.get() < 0)
         return false;
     // A file the user kept private stays private. Where the file system has

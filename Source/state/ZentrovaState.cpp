@@ -179,9 +179,15 @@ void ZentrovaState::setPatchName(const char* text)
 
 void ZentrovaState::setDefaultPatch()
 {
-    m_patchData = PatchData(DefaultPatchRecord::instance());
+    // The objects too: the host's parameters, the engine and the next chunk
+    // must all hold the patch the user hears.
+    resetToDefaults();
+    m_patchInfo = PatchInfo();
+    m_patchInfo.name = m_patchData.name;
     m_modified = false;
     m_programIndex = 0;
+    m_notInLibrary = false;
+    m_empty = false;
 }
 
 int ZentrovaState::choiceOf(int index) const

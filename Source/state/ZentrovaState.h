@@ -47,8 +47,8 @@ public:
     // Makes this the state the engine plays.
     void setCurrent();
     void setPatchName(const char* text);
-    // Resets the stored patch to the default patch; the parameter objects
-    // keep their values.
+    // Makes the state the default patch, stored values and parameter
+    // objects alike, with no library record behind it.
     void setDefaultPatch();
     // Applies the dependent-parameter rules for a changed parameter, or for
     // all with index -1. With lane -1 neither engine nor editor is told;

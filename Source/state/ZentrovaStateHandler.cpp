@@ -53,10 +53,16 @@ bool ZentrovaStateHandler::loadPatchFile(const PatchInfo& info, int programIndex
 void ZentrovaStateHandler::setDefaultPatch()
 {
     std::lock_guard<std::mutex> writing(m_chunkMutex);
-    // While a switch is pending the edit state is the one about to be played.
-    beginWrite();
-    getEditState().setDefaultPatch();
-    endWrite(false);
+    // As a patch is loaded: into the state the engine does not play, which
+    // it switches to at its next block.
+    makeSecondState();
+    const int target = beginWrite();
+    waitForEngine(*m_states[target]);
+    ZentrovaState& state = *m_states[target];
+    state.m_isCurrent = false;
+    state.setDefaultPatch();
+    m_editIndex.store(target, std::memory_order_release);
+    endWrite(true);
 }
 
 std::string ZentrovaStateHandler::editPatchName()

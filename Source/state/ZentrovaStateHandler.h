@@ -39,8 +39,9 @@ public:
     // place in the current bank's program list. False, with nothing pending,
     // when the file holds no usable patch.
     bool loadPatchFile(const PatchInfo& info, int programIndex);
-    // Where a library patch could not be loaded: the edit state's stored
-    // patch becomes the default patch (its parameters keep their values).
+    // Where a library patch could not be loaded: the default patch is read
+    // into the inactive state and made the edit state, pending the switch,
+    // as a loaded patch is.
     void setDefaultPatch();
     // Host threads: the edit state's patch name (its file's name when it has
     // none), which the audio thread may be writing.

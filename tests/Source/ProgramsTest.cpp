@@ -333,7 +333,8 @@ TEST_P(Programs, AnUnusablePatchFallsBackToProgramZeroAndTheDefaultPatch)
     setProgram(0);
     EXPECT_EQ(currentProgram(), 0);
     EXPECT_EQ(currentName(), "Default");
-    EXPECT_FALSE(zentrova().getStateHandler().isSwitchPending()) << "nothing to switch to";
+    block();
+    EXPECT_EQ(enginePatchName(), "Default") << "the engine plays it too";
 
     setProgram(1);
     ASSERT_EQ(programName(3), "Vanished");
@@ -544,7 +545,10 @@ TEST_P(Programs, AMidiProgramChangeToAnUnreadablePatchFallsBackToTheDefaultPatch
     programChange(4);
     EXPECT_EQ(currentName(), DefaultPatchRecord::instance().name);
     EXPECT_EQ(currentProgram(), 0);
-    EXPECT_FALSE(zentrova().getStateHandler().isSwitchPending()) << "nothing to switch to, as from the host";
+    block();
+    EXPECT_EQ(enginePatchName(), DefaultPatchRecord::instance().name) << "as from the host";
+    for (int index = 0; index < kParameterCount; ++index)
+        ASSERT_EQ(zentrova().getParameter(index), DefaultPatchRecord::instance().values[index]) << index;
 }
 
 TEST_P(Programs, MidiProgramChangesOnTheAudioThreadWhileTheHostReadsAndSelects)

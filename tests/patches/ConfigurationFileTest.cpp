@@ -399,6 +399,26 @@ TEST_F(ConfigurationFile, OlderFolderKeyAndAnEmptyEffectListShareTheInstrumentFo
     EXPECT_EQ((*configuration)->getFxPatchFolders(), "");
 }
 
+TEST_F(ConfigurationFile, AWriteKeepsWhatAnotherWriterChangedSinceTheFileWasRead)
+{
+    files.writeUserFile("{Knob Mode}{Circular}\n{Tooltip Delay}{0.5}\n{Edit Mode}{Keyboard}\n");
+    AcquiredConfiguration configuration;
+    configuration->setHold2Scale(3.25f);
+    configuration->setKnobMode(1);
+    // The other deliverable, or another process, writes meanwhile: a knob
+    // mode of its own, no tooltip delay, the cursor setting off, and the
+    // scale it read.
+    files.writeUserFile("{Knob Mode}{Linear}\n{Hold2 Scale}{2}\n{Linear Knob Mode Cursor Move}{off}\n");
+    configuration.release();
+
+    const AcquiredConfiguration written;
+    EXPECT_EQ(written->getHold2Scale(), 3.25f);
+    EXPECT_EQ(written->getKnobMode(), 1) << "a setting both changed is the later writer's";
+    EXPECT_EQ(written->getTooltipDelay(), 0);
+    EXPECT_FALSE(written->getLinearKnobCursorMove());
+    EXPECT_EQ(written->getEditMode(), 0) << "what the other file lacks is kept";
+}
+
 TEST_F(ConfigurationFile, AFailedWriteKeepsThePreviousFile)
 {
     AcquiredConfiguration configuration;

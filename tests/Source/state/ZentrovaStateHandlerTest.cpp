@@ -191,7 +191,9 @@ TEST_F(StateHandler, TheSwitchNeverWaitsForAHostWrite)
 
     handler.setDefaultPatch();
     EXPECT_EQ(handler.editPatchName(), DefaultPatchRecord::instance().name);
-    EXPECT_FALSE(handler.isSwitchPending()) << "written in place";
+    ASSERT_TRUE(handler.isSwitchPending()) << "played from the next block, as a read is";
+    ASSERT_TRUE(handler.toggleState());
+    EXPECT_EQ(handler.getCurrentState().getParameter(0)->getValue(), DefaultPatchRecord::instance().values[0]);
 }
 
 // A host that stops processing in the middle of a switch does not hang the

@@ -393,28 +393,33 @@ TEST(ZentrovaState, FullSwitchCheckTellsTheEngineOfBothRates)
     EXPECT_EQ(current.owner.engine[0].value, 4);
 }
 
-TEST(ZentrovaState, DefaultPatchResetsTheStoredPatchOnly)
+TEST(ZentrovaState, DefaultPatchResetsTheStoredPatchAndTheObjects)
 {
     RecordingOwner owner;
     ZentrovaState state(&owner);
+    state.m_isCurrent = true;
     state.setParameterValue(Param::FilterQ, 0.9f, 2);
+    state.setParameterValue(Param::TempoExternal, 0.0f, 2);
+    ASSERT_FALSE(floatInt(state, Param::Tempo).isIntMode());
     state.setPatchName("Bass");
     state.m_patchData.chords[1].addNote(60, 100, 0);
     state.m_programIndex = 12;
     state.m_notInLibrary = true;
-    state.m_isCurrent = true;
-    Uuid uuid = state.m_patchInfo.uuid;
+    state.m_patchInfo.address = "Bank/Bass";
+    const Uuid bass = state.m_patchInfo.uuid;
     state.setDefaultPatch();
     EXPECT_EQ(state.m_patchData.values[Param::FilterQ], DefaultPatchRecord::instance().values[Param::FilterQ]);
     EXPECT_EQ(state.m_patchData.name, "Default");
     EXPECT_TRUE(state.m_patchData.chords[1].isEmpty());
     EXPECT_FALSE(state.m_modified);
     EXPECT_EQ(state.m_programIndex, 0);
-    EXPECT_TRUE(state.m_notInLibrary);
-    EXPECT_TRUE(state.m_isCurrent);
-    EXPECT_EQ(state.m_patchInfo.name, "Bass");
-    EXPECT_EQ(state.m_patchInfo.uuid, uuid);
-    EXPECT_FLOAT_EQ(state.getParameter(Param::FilterQ)->getValue(), 0.9f);
+    EXPECT_FALSE(state.m_notInLibrary);
+    EXPECT_EQ(state.m_patchInfo.name, "Default");
+    EXPECT_EQ(state.m_patchInfo.address, "") << "no library patch stands behind it";
+    EXPECT_NE(state.m_patchInfo.uuid, bass);
+    for (int index = 0; index < kParameterCount; ++index)
+        ASSERT_EQ(state.getParameter(index)->getValue(), DefaultPatchRecord::instance().values[index]) << index;
+    EXPECT_TRUE(floatInt(state, Param::Tempo).isIntMode()) << "with the modes of the default patch";
 }
 
 TEST(ZentrovaState, PatchNameGoesToDataAndRecord)
@@ -469,8 +474,9 @@ TEST(ZentrovaState, StoredTextsUseTheModesOfTheStoredPatch)
     state.setParameterValue(Param::FilterType, choice(8, 9), 2);
     state.setParameterValue(Param::TempoExternal, 0.0f, 2);
     state.setParameterValue(Param::Tempo, 0.5f, 2);
-    state.setDefaultPatch();
-    // Live objects still hold the edited patch and its modes.
+    // The stored patch alone goes back to the default patch; the live
+    // objects still hold the edited patch and its modes.
+    state.m_patchData = PatchData(DefaultPatchRecord::instance());
     EXPECT_FALSE(floatInt(state, Param::Tempo).isIntMode());
     std::vector<std::string> texts = state.storedValueTexts();
     EXPECT_EQ(texts[Param::FilterSep], "19.400");
