@@ -1,6 +1,7 @@
 // zentrova-host: a command-line VST 2.4 host. Loads a plug-in library,
 // plays MIDI through it and writes the result to a WAV file.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@ struct Options
 {
     std::string plugin;
     std::string midiFile;
+    std::string inputFile;
     std::string output = "out.wav";
     std::string loadChunk;
     std::string saveChunk;
@@ -59,6 +61,7 @@ void usage(std::FILE* out)
     std::fputs("usage: zentrova-host PLUGIN.so [options]\n"
                "  --midi FILE          play a Standard MIDI File (default: the built-in phrase)\n"
                "  --phrase             play the built-in phrase (the default)\n"
+               "  --input FILE.wav     play FILE into the plug-in's audio inputs, at its rate\n"
                "  --out FILE.wav       where to write the render (default out.wav)\n"
                "  --seconds S          length of the render (default: the MIDI plus 1 s)\n"
                "  --rate HZ            sample rate, 8000 to 768000 (default 48000)\n"
@@ -89,6 +92,8 @@ bool parse(int argc, char** argv, Options& options)
             options.midiFile = optionValue(argc, argv, i);
         else if (argument == "--phrase")
             options.midiFile.clear();
+        else if (argument == "--input")
+            options.inputFile = optionValue(argc, argv, i);
         else if (argument == "--out")
             options.output = optionValue(argc, argv, i);
         else if (argument == "--seconds")
@@ -149,7 +154,18 @@ int run(const Options& options)
     const MidiSequence sequence = !options.render || options.midiFile.empty()
                                       ? MidiSequence::builtInPhrase()
                                       : MidiSequence::fromStandardMidiFile(options.midiFile);
-    const double seconds = options.seconds > 0.0 ? options.seconds : sequence.duration() + kTailSeconds;
+    WavFile::Stereo input;
+    if (options.render && !options.inputFile.empty())
+    {
+        input = WavFile::read(options.inputFile);
+        if (input.sampleRate != static_cast<int>(options.settings.sampleRate))
+            throw std::runtime_error(options.inputFile + " is at " + std::to_string(input.sampleRate) +
+                                     " Hz: give --rate " + std::to_string(input.sampleRate) +
+                                     " or an input at the render's rate");
+    }
+    const double inputSeconds = static_cast<double>(input.left.size()) / options.settings.sampleRate;
+    const double seconds =
+        options.seconds > 0.0 ? options.seconds : std::max(sequence.duration(), inputSeconds) + kTailSeconds;
     if (options.render && seconds > longestRender(options.settings.sampleRate))
         throw std::runtime_error(options.midiFile + " lasts " + formatNumber(seconds) +
                                  " s with its tail: a WAV file holds at most " +
@@ -186,7 +202,7 @@ int run(const Options& options)
     {
         try
         {
-            OfflineRenderer::Result result = OfflineRenderer::render(plugin, sequence, seconds);
+            OfflineRenderer::Result result = OfflineRenderer::render(plugin, sequence, seconds, options.inputFile.empty() ? nullptr : &input);
             WavFile::write(options.output, result.left, result.right, static_cast<int>(options.settings.sampleRate));
             std::printf("wrote %s\n%s", options.output.c_str(), result.statistics.report().c_str());
         }
