@@ -32,6 +32,9 @@ struct Options
     std::string loadChunk;
     std::string saveChunk;
     bool programChunk = false;
+    // The program to select before the render; -1 keeps the plug-in's.
+    long selectProgram = -1;
+    bool listPrograms = false;
     bool listParameters = false;
     bool render = true;
     double seconds = -1.0;
@@ -70,6 +73,8 @@ void usage(std::FILE* out)
                "  --load-chunk FILE    restore the plug-in's state from FILE first\n"
                "  --save-chunk FILE    save the plug-in's state to FILE at the end\n"
                "  --program            use program chunks instead of bank chunks\n"
+               "  --set-program N      select program N (from 0) before the render\n"
+               "  --list-programs      print every program's name\n"
                "  --list-parameters    print every parameter with its name and display\n"
                "  --no-render          load, list and save only\n"
                "  --help, -h           print this\n",
@@ -125,6 +130,10 @@ bool parse(int argc, char** argv, Options& options)
             options.saveChunk = optionValue(argc, argv, i);
         else if (argument == "--program")
             options.programChunk = true;
+        else if (argument == "--set-program")
+            options.selectProgram = wholeValue(argument, optionValue(argc, argv, i), 0, 1 << 20);
+        else if (argument == "--list-programs")
+            options.listPrograms = true;
         else if (argument == "--list-parameters")
             options.listParameters = true;
         else if (argument == "--no-render")
@@ -192,6 +201,20 @@ int run(const Options& options)
             throw std::runtime_error("the plug-in refused the state in " + options.loadChunk);
         std::printf("state loaded from %s (answer %ld)\n", options.loadChunk.c_str(), static_cast<long>(answer));
     }
+
+    if (options.selectProgram >= 0)
+    {
+        if (options.selectProgram >= effect->numPrograms)
+            throw std::runtime_error("--set-program " + std::to_string(options.selectProgram) + ": the plug-in has " +
+                                     std::to_string(effect->numPrograms) + " programs, 0 to " +
+                                     std::to_string(effect->numPrograms - 1));
+        plugin.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(options.selectProgram));
+        std::printf("program %ld: %s\n", options.selectProgram, plugin.programName().c_str());
+    }
+
+    if (options.listPrograms)
+        for (int i = 0; i < effect->numPrograms; ++i)
+            std::printf("%4d  %s\n", i, plugin.programName(i).c_str());
 
     if (options.listParameters)
         for (int i = 0; i < effect->numParams; ++i)
