@@ -223,6 +223,7 @@ void PatchFolderScanner::listFolder(const FolderInfo& folder, std::vector<Folder
             subFolder.name = name;
             subFolder.modifyTime = static_cast<std::int64_t>(status.st_mtim.tv_sec);
             subFolder.requiredFileTypes = folder.requiredFileTypes;
+            subFolder.readOnly = m_readOnly;
             subFolders.push_back(std::move(subFolder));
             --m_foldersLeft;
             continue;
@@ -240,7 +241,7 @@ void PatchFolderScanner::listFolder(const FolderInfo& folder, std::vector<Folder
         file.modifyTime = static_cast<std::int64_t>(status.st_mtim.tv_sec);
         file.modifyTimeNanoseconds = static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
         file.size = static_cast<std::uint64_t>(status.st_size);
-        file.fileType = format | (isWritable(status) ? 0 : kFileTypeReadOnly);
+        file.fileType = format | (!m_readOnly && isWritable(status) ? 0 : kFileTypeReadOnly);
         file.requiredFileType = folder.requiredFileTypes;
         addToListing(listing, file.fileName, file.modifyTime);
         files.push_back(std::move(file));

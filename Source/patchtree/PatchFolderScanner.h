@@ -49,6 +49,10 @@ public:
     explicit PatchFolderScanner(UuidRegistry& registry);
     PatchFolderScanner(UuidRegistry& registry, const Bounds& bounds);
 
+    // Everything found is read-only, whatever its permissions say: the
+    // factory library is never written, by the user who installed it either.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
     // Scans the group's folders into the bank in slot (made when empty).
     void createTree(PatchTreeBranch::Pointer& slot, const BankFolderInfo& group, const std::string& address,
                     const PatchTreeBranch::Pointer& parent);
@@ -102,6 +106,7 @@ private:
     Permission m_lastPermission{0, 0, 0};
     bool m_lastPermissionValid = false;
     bool m_lastWritable = false;
+    bool m_readOnly = false;
     const Bounds m_bounds;
     // -1 above the configured folders, 0 in one of them.
     int m_depth = -1;

@@ -38,7 +38,9 @@ namespace
 class ZentrovaPlugin : public ::testing::TestWithParam<Deliverable>
 {
 protected:
-    std::unique_ptr<HostedPlugin> load(int blockSize = 256) { return loadPlugin(GetParam(), blockSize); }
+    // Without factory patches: a fresh instance lists no program but its
+    // default patch.
+    std::unique_ptr<HostedPlugin> load(int blockSize = 256) { return loadBarePlugin(GetParam(), blockSize); }
 
     TemporaryHome home;
 };
