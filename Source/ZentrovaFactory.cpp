@@ -25,8 +25,9 @@ std::string Zentrova::midiProgramPath(int bank, int program)
         return path;
     std::vector<PatchInfoPointer> patches;
     patchTree().collectPatches(patches, programs);
-    return program >= 0 && program < static_cast<int>(patches.size()) ? patches[static_cast<std::size_t>(program)]->address
-                                                                       : path;
+    return program >= 0 && program < static_cast<int>(patches.size())
+               ? patches[static_cast<std::size_t>(program)]->address
+               : path;
 }
 
 void Zentrova::keepMidiDefaults()
@@ -50,7 +51,8 @@ std::string Zentrova::writableFolder(const std::string& folderPath)
         return folderPath;
     // The factory library is never written: what would go there goes to
     // the user's own folder, where new patches are saved.
-    const std::string saveFolder = getBankFolderPath(m_pConfiguration->getDefaultSaveFolder(m_pConfiguration->isEffect()));
+    const std::string saveFolder =
+        getBankFolderPath(m_pConfiguration->getDefaultSaveFolder(m_pConfiguration->isEffect()));
     if (!saveFolder.empty() && !tree.isFactoryPath(saveFolder))
         return saveFolder;
     const std::string userFolder = m_pConfiguration->getSupportFiles().userFolder;

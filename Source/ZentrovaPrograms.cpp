@@ -400,8 +400,8 @@ void Zentrova::changeMidiProgram(int bank, int program)
     m_hostDisplayPending.store(true, std::memory_order_release);
 }
 
-void Zentrova::savePatchAs(const std::string& givenFolder, const std::string& name, std::uint32_t formats,
-                           bool refresh, bool replace)
+void Zentrova::savePatchAs(const std::string& givenFolder, const std::string& name, std::uint32_t formats, bool refresh,
+                           bool replace)
 {
     const std::string folderPath = writableFolder(givenFolder);
     if (folderPath.empty())

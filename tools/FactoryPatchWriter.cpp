@@ -25,10 +25,7 @@ public:
     explicit WriterOwner(bool isEffect) : m_isEffect(isEffect) {}
     void setPseudoParameter(int, long, EngineValue, std::int64_t) override {}
     void setEditorParameter(long, float) override {}
-    PatchFileSettings getPatchFileSettings() const override
-    {
-        return PatchFileSettings{formats(), m_isEffect, false};
-    }
+    PatchFileSettings getPatchFileSettings() const override { return PatchFileSettings{formats(), m_isEffect, false}; }
     std::uint32_t formats() const { return kFileTypeFxp | (m_isEffect ? kFileTypeEffect : kFileTypeInstrument); }
 
 private:
@@ -192,9 +189,7 @@ void save(ZentrovaState& state, const WriterOwner& owner, const std::string& fol
 }
 } // namespace
 
-FactoryPatchWriter::FactoryPatchWriter(bool isEffect) : m_isEffect(isEffect)
-{
-}
+FactoryPatchWriter::FactoryPatchWriter(bool isEffect) : m_isEffect(isEffect) {}
 
 void FactoryPatchWriter::write(const FactoryText::Flavour& flavour, const std::string& folder) const
 {

@@ -29,9 +29,8 @@ std::string where(const std::string& file, int line)
 
 bool wholeNumber(const std::string& text, int low, int high, int& value)
 {
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        }))
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
         return false;
     value = std::atoi(text.c_str());
     return value >= low && value <= high;
@@ -211,7 +210,8 @@ FactoryText::Flavour FactoryText::readFlavour(const std::string& folder)
     // Where each patch of the default bank comes from, by its name: its
     // file in the default bank is named after it.
     std::map<std::string, std::string> chosen;
-    const auto choose = [&](const Program& program, const std::string& at) {
+    const auto choose = [&](const Program& program, const std::string& at)
+    {
         const auto earlier = chosen.emplace(program.patch, at);
         if (!earlier.second)
         {
@@ -239,9 +239,9 @@ FactoryText::Flavour FactoryText::readFlavour(const std::string& folder)
             Program program{slash == std::string::npos ? std::string() : trimmed(line.substr(0, slash)),
                             slash == std::string::npos ? line : trimmed(line.substr(slash + 1)), listPath, number};
             const auto bank = banks.find(program.bank);
-            const bool found = bank != banks.end() &&
-                               std::any_of(bank->second->patches.begin(), bank->second->patches.end(),
-                                           [&](const Patch& patch) { return patch.name == program.patch; });
+            const bool found =
+                bank != banks.end() && std::any_of(bank->second->patches.begin(), bank->second->patches.end(),
+                                                   [&](const Patch& patch) { return patch.name == program.patch; });
             if (!found)
             {
                 problems.push_back(at + "\"" + line + "\" names no patch: a line is Bank/Patch Name of a bank here");

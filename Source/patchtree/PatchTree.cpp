@@ -54,6 +54,20 @@ std::vector<BankFolderInfo> readFolderList(const std::string& text, std::uint32_
     }
 }
 
+// Runs its work when the scope ends, however it ends.
+template <class Work>
+struct ScopeEnd
+{
+    Work work;
+    ~ScopeEnd() { work(); }
+};
+
+template <class Work>
+ScopeEnd<Work> atScopeEnd(Work work)
+{
+    return ScopeEnd<Work>{work};
+}
+
 bool pathExists(const std::string& path)
 {
     boost::system::error_code error;
@@ -196,8 +210,8 @@ void PatchTree::scanFactory(PatchTreeBranch::Pointer& top, const std::string& pr
         }
     }
     // The user's own bank of the name keeps it.
-    const std::string name = top->getChild(FactoryLibrary::kBankName) ? FactoryLibrary::kOtherBankName
-                                                                       : FactoryLibrary::kBankName;
+    const std::string name =
+        top->getChild(FactoryLibrary::kBankName) ? FactoryLibrary::kOtherBankName : FactoryLibrary::kBankName;
     const std::string address = prefix + name + "/";
     if (m_factory && (m_factoryTop != top || m_factoryAddress != address))
     {
@@ -240,8 +254,8 @@ void PatchTree::tellFactoryProblems()
         const auto& bank = static_cast<const PatchTreeBranch&>(*child.second);
         for (const PatchFileInfo& record : bank.patchFiles())
             if (record.isInvalid() && !record.files().empty())
-                problems.push_back(record.files().front().path + " skipped: " +
-                                   FactoryLibrary::problemOf(record.files().front().path));
+                problems.push_back(record.files().front().path +
+                                   " skipped: " + FactoryLibrary::problemOf(record.files().front().path));
         const std::string list = m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension;
         const std::vector<std::string> order = FactoryLibrary::listOrder(list);
         for (std::size_t program = 0; program < order.size(); ++program)
@@ -482,7 +496,8 @@ std::vector<BankFolder> PatchTree::folderForNode(const PatchTreeNode::Pointer& n
         return std::vector<BankFolder>();
     std::shared_ptr<PatchTreeBranch> bank =
         node->isBranch() ? std::static_pointer_cast<PatchTreeBranch>(node) : node->getParent();
-    return bank ? bank->folderEntries(create && !isFactoryAddressLocked(bank->getAddress())) : std::vector<BankFolder>();
+    return bank ? bank->folderEntries(create && !isFactoryAddressLocked(bank->getAddress()))
+                : std::vector<BankFolder>();
 }
 
 bool PatchTree::deletePatch(const std::string& address)
@@ -505,10 +520,12 @@ bool PatchTree::writeCache(const std::string& path)
     std::lock_guard<std::mutex> lock(m_mutex);
     // The factory library is read where the bundle is, each time.
     detachFactory();
-    const std::string document =
-        PatchTreeCache::binaryDocument(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
-                                       cachedTop(m_instrumentTree, m_groups.instrument), cachedTop(m_effectTree, m_groups.effect));
-    attachFactoryAgain();
+    const std::string document = [&] {
+        const auto restore = atScopeEnd([this] { attachFactoryAgain(); });
+        return PatchTreeCache::binaryDocument(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
+                                              cachedTop(m_instrumentTree, m_groups.instrument),
+                                              cachedTop(m_effectTree, m_groups.effect));
+    }();
     // Most closes find the library as the cache already has it: the file
     // is left alone when it is the one read or written last, untouched.
     const CacheFile same = cacheFileOf(path, document);
@@ -543,11 +560,10 @@ std::string PatchTree::cacheDocumentText()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     detachFactory();
-    const std::string document =
-        PatchTreeCache::documentText(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
-                                     cachedTop(m_instrumentTree, m_groups.instrument), cachedTop(m_effectTree, m_groups.effect));
-    attachFactoryAgain();
-    return document;
+    const auto restore = atScopeEnd([this] { attachFactoryAgain(); });
+    return PatchTreeCache::documentText(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
+                                        cachedTop(m_instrumentTree, m_groups.instrument),
+                                        cachedTop(m_effectTree, m_groups.effect));
 }
 
 void PatchTree::attachFactoryAgain()
@@ -556,7 +572,8 @@ void PatchTree::attachFactoryAgain()
         m_factoryTop->addChild(m_factory, m_registry);
 }
 
-const PatchTreeBranch* PatchTree::cachedTop(const PatchTreeBranch::Pointer& top, const std::vector<BankFolderInfo>& groups)
+const PatchTreeBranch* PatchTree::cachedTop(const PatchTreeBranch::Pointer& top,
+                                            const std::vector<BankFolderInfo>& groups)
 {
     // A tree made only to hold the factory bank is none of the user's.
     return groups.empty() ? nullptr : top.get();

@@ -2,8 +2,8 @@
 // beside the user's own, never written and never cached, and a damaged or
 // missing factory file skipped with its reason.
 
-#include "Source/Zentrova.h"
 #include "Source/patchtree/FactoryLibrary.h"
+#include "Source/Zentrova.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/BundleLocation.h"
 #include "patches/Configuration.h"
@@ -146,8 +146,8 @@ TEST_P(FactoryLibraryTest, ADamagedAndAMissingFileAreSkippedWithTheirReason)
     writeTextFile(damaged, "CcnK: not a patch any more");
 
     const std::string library = copy + std::string(GetParam().libraryPath).substr(bundle.size());
-    const ToolRun run = runTool(shellQuoted(ZENTROVA_HOST_PATH) + " " + shellQuoted(library) +
-                                " --no-render --list-programs");
+    const ToolRun run =
+        runTool(shellQuoted(ZENTROVA_HOST_PATH) + " " + shellQuoted(library) + " --no-render --list-programs");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.says(damaged + " skipped: it is no patch file this plug-in reads")) << run.output;
     EXPECT_TRUE(run.says("\"" + programs[1] + "\", skipped: its patch file is missing")) << run.output;
