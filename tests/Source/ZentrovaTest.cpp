@@ -264,7 +264,7 @@ TEST_P(ZentrovaPlugin, ProcessesBeforeAnyBlockSizeIsSet)
 // sets the block size, still hears its notes at the default rate.
 TEST_P(ZentrovaPlugin, AHostThatSetsNoRateHearsItsNotes)
 {
-    PluginLibrary library(GetParam().libraryPath);
+    PluginLibrary library(GetParam().bareLibraryPath);
     static auto host = [](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
         return opcode == audioMasterVersion ? 2400 : 0;
     };
