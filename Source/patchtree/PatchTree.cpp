@@ -226,7 +226,7 @@ void PatchTree::scanFactory(PatchTreeBranch::Pointer& top, const std::string& pr
     folder.requiredFileTypes = kFileTypeFxp | (required & kFileTypeFlavours);
     folder.readOnly = true;
     PatchFolderScanner scanner(m_registry);
-    scanner.setReadOnly(true);
+    scanner.setShipped(true);
     scanner.createTree(m_factory, BankFolderInfo(folder), address, top);
     m_factory->setPatchType(m_factory->getPatchType() | kFileTypeReadOnly);
     top->addChild(m_factory, m_registry);

@@ -143,13 +143,17 @@ TEST_P(FactoryLibraryTest, ADamagedAndAMissingFileAreSkippedWithTheirReason)
     const std::string missing = copiedFactory + "/Programs/" + programs[1] + ".fxp";
     const std::string damaged = copiedFactory + "/Programs/" + programs[2] + ".fxp";
     std::filesystem::remove(missing);
-    writeTextFile(damaged, "CcnK: not a patch any more");
+    // Its header whole, its patch data not.
+    std::string bytes = readTextFile(damaged);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    writeTextFile(damaged, bytes);
 
     const std::string library = copy + std::string(GetParam().libraryPath).substr(bundle.size());
     const ToolRun run =
         runTool(shellQuoted(ZENTROVA_HOST_PATH) + " " + shellQuoted(library) + " --no-render --list-programs");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.says(damaged + " skipped: it is no patch file this plug-in reads")) << run.output;
+    EXPECT_TRUE(run.says(damaged + " skipped: its patch data is damaged")) << run.output;
     EXPECT_TRUE(run.says("\"" + programs[1] + "\", skipped: its patch file is missing")) << run.output;
     EXPECT_TRUE(run.says("   0  " + programs[0].substr(0, 23) + "\n")) << run.output;
     EXPECT_TRUE(run.says("   1  " + programs[3].substr(0, 23) + "\n")) << run.output;
