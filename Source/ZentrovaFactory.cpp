@@ -4,6 +4,7 @@
 #include "patches/Configuration.h"
 
 #include <filesystem>
+#include <vector>
 
 void Zentrova::showFactoryPrograms()
 {
@@ -35,13 +36,14 @@ void Zentrova::keepMidiDefaults()
     if (m_pConfiguration->hasMidiBankPaths())
         return;
     // The first slot the user sets makes the table the user's: the defaults
-    // it showed stay in it.
+    // it showed stay in it. All are read before the first goes in, which
+    // ends them.
+    std::vector<std::string> defaults;
     for (int program = 0; program < Configuration::kNumMidiPrograms; ++program)
-    {
-        const std::string path = midiProgramPath(0, program);
-        if (!path.empty())
-            m_pConfiguration->setMidiBankPath(0, program, path);
-    }
+        defaults.push_back(midiProgramPath(0, program));
+    for (int program = 0; program < Configuration::kNumMidiPrograms; ++program)
+        if (!defaults[static_cast<std::size_t>(program)].empty())
+            m_pConfiguration->setMidiBankPath(0, program, defaults[static_cast<std::size_t>(program)]);
 }
 
 std::string Zentrova::writableFolder(const std::string& folderPath)

@@ -158,3 +158,18 @@ TEST_P(FactoryLibraryTest, ADamagedAndAMissingFileAreSkippedWithTheirReason)
     EXPECT_TRUE(run.says("   0  " + programs[0].substr(0, 23) + "\n")) << run.output;
     EXPECT_TRUE(run.says("   1  " + programs[3].substr(0, 23) + "\n")) << run.output;
 }
+
+TEST_P(FactoryLibraryTest, TheMidiBankTableShowsTheFactoryProgramsUntilTheUserSetsOne)
+{
+    Zentrova& zentrova = open();
+    const ProgramList::Patches programs = zentrova.getCurrentBankPatches();
+    ASSERT_GE(programs.size(), 6u);
+    EXPECT_EQ(zentrova.getMidiProgramEntry(5).name, programs[5]->name);
+    EXPECT_EQ(zentrova.getMidiProgramEntry(5).path, programs[5]->address);
+    EXPECT_EQ(zentrova.getConfiguration()->getMidiBankPath(0, 5), "") << "defaults are not the user's";
+
+    zentrova.setMidiProgramPath(3, programs[0]->address);
+    EXPECT_EQ(zentrova.getMidiProgramEntry(3).name, programs[0]->name);
+    EXPECT_EQ(zentrova.getMidiProgramEntry(5).name, programs[5]->name) << "the others stay as they showed";
+    EXPECT_EQ(zentrova.getConfiguration()->getMidiBankPath(0, 5), programs[5]->address);
+}
