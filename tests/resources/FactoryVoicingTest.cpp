@@ -134,6 +134,14 @@ WavFile::Stereo effectInput()
     return input;
 }
 
+// A figure as the designers' audition prints it.
+std::string shown(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 struct Figures
 {
     double rmsDb = -200.0;
@@ -266,12 +274,12 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
                     measured.rmsDb, measured.peak, 100.0 * measured.dc, measured.tail, allowance);
         const std::string at = patch.file + ":" + std::to_string(patch.line) + ": " + patch.name + ": ";
         EXPECT_FALSE(measured.nan) << at << "NaN in the output";
-        EXPECT_GT(measured.rmsDb, -70.0) << at << "silent, RMS " << measured.rmsDb << " dBFS";
-        EXPECT_LT(measured.peak, 1.0) << at << "peak " << measured.peak;
-        EXPECT_LT(measured.dc, 0.1) << at << "DC " << 100.0 * measured.dc << " % of the held chord's RMS";
+        EXPECT_GT(measured.rmsDb, -70.0) << at << "silent, RMS " << shown(measured.rmsDb, 1) << " dBFS";
+        EXPECT_LT(measured.peak, 1.0) << at << "peak " << shown(measured.peak, 3);
+        EXPECT_LT(measured.dc, 0.1) << at << "DC " << shown(100.0 * measured.dc, 1) << " % of the held chord's RMS";
         EXPECT_LE(measured.tail, allowance)
-            << at << "still sounding " << measured.tail << " s after the last note (its release and echo allow "
-            << allowance << " s)";
+            << at << "still sounding " << shown(measured.tail, 2)
+            << " s after the last note (its release and echo allow " << shown(allowance, 2) << " s)";
     }
 
     std::vector<double> loudness;
@@ -285,8 +293,8 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
     {
         const double offset = figures[patch.name].rmsDb - median;
         EXPECT_LE(std::fabs(offset), 3.0)
-            << patch.file << ":" << patch.line << ": " << patch.name << ": RMS " << figures[patch.name].rmsDb
-            << " dBFS, " << offset << " dB from the bank's median " << median << " dBFS";
+            << patch.file << ":" << patch.line << ": " << patch.name << ": RMS " << shown(figures[patch.name].rmsDb, 1)
+            << " dBFS, " << shown(offset, 1) << " dB from the bank's median " << shown(median, 1) << " dBFS";
     }
 }
 } // namespace
