@@ -275,12 +275,6 @@ bool PatchTree::isFactoryAddressLocked(const std::string& address) const
     return m_factory && !m_factoryAddress.empty() && address.compare(0, m_factoryAddress.size(), m_factoryAddress) == 0;
 }
 
-bool PatchTree::isFactoryAddress(const std::string& address)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return isFactoryAddressLocked(address);
-}
-
 bool PatchTree::isFactoryPath(const std::string& path)
 {
     std::string folder;
@@ -300,12 +294,6 @@ bool PatchTree::isFactoryPath(const std::string& path)
             (candidate.size() == folder.size() || candidate[folder.size()] == '/'))
             return true;
     return false;
-}
-
-std::string PatchTree::factoryAddress()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_factory ? m_factoryAddress : std::string();
 }
 
 std::string PatchTree::factoryProgramsAddress()

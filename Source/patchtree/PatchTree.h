@@ -77,13 +77,11 @@ public:
     // The disk folders of a bank (of a patch's bank), made on disk in every
     // folder of the parent bank that lacks them when create is set.
     std::vector<BankFolder> folderForNode(const PatchTreeNode::Pointer& node, bool create);
-    // The factory bank's address ("Inst/Factory/", "FX/Factory/" or
-    // "Factory/"), empty while there is none; and its default bank's.
-    std::string factoryAddress();
+    // The address of the factory's default bank ("Inst/Factory/Programs/"
+    // and the like), empty while there is none.
     std::string factoryProgramsAddress();
-    // Whether the address or the file path lies in the factory library,
-    // which is never written.
-    bool isFactoryAddress(const std::string& address);
+    // Whether the file path lies in the factory library, which is never
+    // written.
     bool isFactoryPath(const std::string& path);
 
     // Removes the files of the patch at exactly this address; a program of a
