@@ -47,6 +47,8 @@ Zentrova::Zentrova(audioMasterCallback audioMaster, const Flavour& flavour)
         }
 
         refreshPatchLists(std::string(), false);
+        // The factory's programs, unless patch memory 0 names a bank.
+        showFactoryPrograms();
         recallPatchMemory(0, true);
         // A patch loaded by now is played from the start.
         if (m_stateHandler.isSwitchPending())

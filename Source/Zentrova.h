@@ -250,6 +250,18 @@ private:
     PatchTree& patchTree() const;
     // False when no bank has the address.
     bool switchToBank(const std::string& address);
+    // The factory library: its default bank made current without a load
+    // (a fresh instance's programs), the MIDI bank table's defaults, and the
+    // user's own folder for what would be written into it.
+    void showFactoryPrograms();
+    // The table's patch for a program of a MIDI bank; while the table names
+    // none at all, bank 0 gives the factory's default bank.
+    std::string midiProgramPath(int bank, int program);
+    // Writes the defaults bank 0 shows into the table before its first change.
+    void keepMidiDefaults();
+    // The folder itself, or for a folder of the factory library the user's
+    // folder where new patches are saved; empty when there is none.
+    std::string writableFolder(const std::string& folderPath);
     // The worker's side of a MIDI program change.
     bool hasProgramChangeRequest() const override;
     void serveProgramChangeRequest() override;

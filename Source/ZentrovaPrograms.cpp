@@ -306,7 +306,7 @@ bool Zentrova::setPatchMemory(int memory, const std::string& text)
 MidiProgramEntry Zentrova::getMidiProgramEntry(int program)
 {
     MidiProgramEntry entry;
-    entry.path = m_pConfiguration->getMidiBankPath(getMidiBank(), program);
+    entry.path = midiProgramPath(getMidiBank(), program);
     const std::size_t slash = entry.path.rfind('/');
     if (const PatchInfoPointer patch = patchTree().getPatchInfo(entry.path))
     {
@@ -326,6 +326,7 @@ MidiProgramEntry Zentrova::getMidiProgramEntry(int program)
 
 void Zentrova::setMidiProgramPath(int program, const std::string& path)
 {
+    keepMidiDefaults();
     m_pConfiguration->setMidiBankPath(getMidiBank(), program, path);
 }
 
@@ -425,7 +426,7 @@ void Zentrova::patchLoaded(ZentrovaState& state)
 
 void Zentrova::changeMidiProgram(int bank, int program)
 {
-    const std::string path = m_pConfiguration->getMidiBankPath(bank, program);
+    const std::string path = midiProgramPath(bank, program);
     if (path.empty())
         return;
     const PatchTreeNode::Pointer node = patchTree().findNode(path);
@@ -447,9 +448,12 @@ void Zentrova::changeMidiProgram(int bank, int program)
     m_hostDisplayPending.store(true, std::memory_order_release);
 }
 
-void Zentrova::savePatchAs(const std::string& folderPath, const std::string& name, std::uint32_t formats,
-                           bool refresh, bool replace)
+void Zentrova::savePatchAs(const std::string& givenFolder, const std::string& name, std::uint32_t formats, bool refresh,
+                           bool replace)
 {
+    const std::string folderPath = writableFolder(givenFolder);
+    if (folderPath.empty())
+        return;
     PatchTree& tree = patchTree();
     ZentrovaState& state = m_stateHandler.getEditState();
     std::string oldAddress = state.m_patchInfo.address;
@@ -503,7 +507,7 @@ void Zentrova::saveSnapshot()
     {
         if (!node->isBranch())
             return;
-        folder = static_cast<const PatchTreeBranch&>(*node).firstFolderPath();
+        folder = writableFolder(static_cast<const PatchTreeBranch&>(*node).firstFolderPath());
     }
     else
     {
@@ -528,6 +532,9 @@ void Zentrova::saveSnapshot()
         folder += missing;
         while (!folder.empty() && folder.back() == '/')
             folder.pop_back();
+        folder = writableFolder(folder);
+        if (folder.empty())
+            return;
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
     }

@@ -29,7 +29,7 @@
 #include "editor/widgets/Widget.h"
 #include "patches/Configuration.h"
 #include "patches/PatchFileIo.h"
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CControl.h"
 #include "toolkit/CFontDesc.h"
 #include "toolkit/CFrame.h"

@@ -675,6 +675,16 @@ bool Configuration::setMidiBankPath(int bank, int program, const std::string& pa
     return true;
 }
 
+bool Configuration::hasMidiBankPaths() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::vector<std::string>& bank : m_midiBanks)
+        for (const std::string& path : bank)
+            if (!path.empty())
+                return true;
+    return false;
+}
+
 int Configuration::save(const std::string& path)
 {
     writePatchTreeCache();

@@ -104,6 +104,8 @@ public:
     std::string getMidiBankPath(int bank, int program) const;
     // Banks up to 127 are added as needed; false for other indices.
     bool setMidiBankPath(int bank, int program, const std::string& path);
+    // Whether any program of any bank names a patch.
+    bool hasMidiBankPaths() const;
 
     // Writes the patch-tree cache, then the configuration file to path, or
     // to the user's Preferences folder, replacing the old file only once

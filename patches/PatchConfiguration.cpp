@@ -1,5 +1,6 @@
 #include "patches/PatchConfiguration.h"
 
+#include "Source/patchtree/FactoryLibrary.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/ticpp/ticpp.h"
 #include "patches/ConfigurationText.h"
@@ -119,6 +120,8 @@ PatchTreeSettings PatchConfiguration::getPatchTreeSettings() const
     settings.effectFolders = getSharedFolders() ? std::string() : getFxPatchFolders();
     settings.patchFormatFlags = static_cast<std::uint32_t>(getPatchFormatFlags());
     settings.deleteOriginalOnConvert = getDeleteOriginal();
+    // Found where the bundle is now; never kept in the configuration.
+    settings.factoryFolder = FactoryLibrary::folder(m_isEffect);
     return settings;
 }
 

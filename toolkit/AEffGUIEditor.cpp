@@ -1,7 +1,7 @@
 #include "toolkit/AEffGUIEditor.h"
 
 #include "Source/vst/AudioEffectX.h"
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/Clock.h"

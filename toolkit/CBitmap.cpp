@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CDrawContext.h"
 #include "toolkit/ImageCache.h"
 

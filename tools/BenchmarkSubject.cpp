@@ -51,12 +51,23 @@ std::vector<std::string> applySettings(HostedPlugin& plugin, const std::vector<P
     return lines;
 }
 
+std::vector<std::string> applyPatch(HostedPlugin& plugin, const BenchmarkSubject& subject, int voices)
+{
+    if (!subject.startChunk.empty() && plugin.setChunk(subject.startChunk, true) == 0)
+        throw std::runtime_error(plugin.effectName() + " refused the benchmark's start patch");
+    return applySettings(plugin, subject.patch(voices));
+}
+
 BenchmarkSubject BenchmarkSubject::zentrova(const std::string& path)
 {
     using namespace Param;
     BenchmarkSubject subject;
     subject.label = "Zentrova2";
     subject.path = path;
+    // A patch that names no parameter is the default patch: the benchmark's
+    // settings change it, never a factory program the instance opens with.
+    const std::string defaultPatch = "<zentrova version=\"609\"><patch name=\"Benchmark\"/></zentrova>";
+    subject.startChunk.assign(defaultPatch.begin(), defaultPatch.end());
     subject.patch = [](int voices) {
         // One voice needs the mono function: a stack of one.
         const bool single = voices <= 1;

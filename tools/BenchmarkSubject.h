@@ -30,6 +30,9 @@ struct BenchmarkSubject
 {
     std::string label;
     std::string path;
+    // A program chunk the plug-in loads before the patch's settings, so that
+    // what they leave alone is the same whatever it opens with; empty for none.
+    std::vector<unsigned char> startChunk;
     std::function<std::vector<ParameterSetting>(int voices)> patch;
     std::function<std::vector<BenchmarkNote>(int voices)> notes;
     std::vector<ParameterSetting> waveChange;
@@ -41,6 +44,9 @@ struct BenchmarkSubject
     // 24 dB low pass swept by its envelope, reverb; one voice per note.
     static BenchmarkSubject peer(const std::string& path);
 };
+
+// Loads the subject's start chunk, then sets its patch for the voice count.
+std::vector<std::string> applyPatch(HostedPlugin& plugin, const BenchmarkSubject& subject, int voices);
 
 // Sets every parameter of the list and reads its display back. Throws
 // std::runtime_error naming the parameter whose display differs from the

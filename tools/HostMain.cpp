@@ -1,6 +1,7 @@
 // zentrova-host: a command-line VST 2.4 host. Loads a plug-in library,
 // plays MIDI through it and writes the result to a WAV file.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,10 +27,14 @@ struct Options
 {
     std::string plugin;
     std::string midiFile;
+    std::string inputFile;
     std::string output = "out.wav";
     std::string loadChunk;
     std::string saveChunk;
     bool programChunk = false;
+    // The program to select before the render; -1 keeps the plug-in's.
+    long selectProgram = -1;
+    bool listPrograms = false;
     bool listParameters = false;
     bool render = true;
     double seconds = -1.0;
@@ -59,6 +64,7 @@ void usage(std::FILE* out)
     std::fputs("usage: zentrova-host PLUGIN.so [options]\n"
                "  --midi FILE          play a Standard MIDI File (default: the built-in phrase)\n"
                "  --phrase             play the built-in phrase (the default)\n"
+               "  --input FILE.wav     play FILE into the plug-in's audio inputs, at its rate\n"
                "  --out FILE.wav       where to write the render (default out.wav)\n"
                "  --seconds S          length of the render (default: the MIDI plus 1 s)\n"
                "  --rate HZ            sample rate, 8000 to 768000 (default 48000)\n"
@@ -67,6 +73,8 @@ void usage(std::FILE* out)
                "  --load-chunk FILE    restore the plug-in's state from FILE first\n"
                "  --save-chunk FILE    save the plug-in's state to FILE at the end\n"
                "  --program            use program chunks instead of bank chunks\n"
+               "  --set-program N      select program N (from 0) before the render\n"
+               "  --list-programs      print every program's name\n"
                "  --list-parameters    print every parameter with its name and display\n"
                "  --no-render          load, list and save only\n"
                "  --help, -h           print this\n",
@@ -89,6 +97,8 @@ bool parse(int argc, char** argv, Options& options)
             options.midiFile = optionValue(argc, argv, i);
         else if (argument == "--phrase")
             options.midiFile.clear();
+        else if (argument == "--input")
+            options.inputFile = optionValue(argc, argv, i);
         else if (argument == "--out")
             options.output = optionValue(argc, argv, i);
         else if (argument == "--seconds")
@@ -120,6 +130,10 @@ bool parse(int argc, char** argv, Options& options)
             options.saveChunk = optionValue(argc, argv, i);
         else if (argument == "--program")
             options.programChunk = true;
+        else if (argument == "--set-program")
+            options.selectProgram = wholeValue(argument, optionValue(argc, argv, i), 0, 1 << 20);
+        else if (argument == "--list-programs")
+            options.listPrograms = true;
         else if (argument == "--list-parameters")
             options.listParameters = true;
         else if (argument == "--no-render")
@@ -149,7 +163,18 @@ int run(const Options& options)
     const MidiSequence sequence = !options.render || options.midiFile.empty()
                                       ? MidiSequence::builtInPhrase()
                                       : MidiSequence::fromStandardMidiFile(options.midiFile);
-    const double seconds = options.seconds > 0.0 ? options.seconds : sequence.duration() + kTailSeconds;
+    WavFile::Stereo input;
+    if (options.render && !options.inputFile.empty())
+    {
+        input = WavFile::read(options.inputFile);
+        if (input.sampleRate != static_cast<int>(options.settings.sampleRate))
+            throw std::runtime_error(options.inputFile + " is at " + std::to_string(input.sampleRate) +
+                                     " Hz: give --rate " + std::to_string(input.sampleRate) +
+                                     " or an input at the render's rate");
+    }
+    const double inputSeconds = static_cast<double>(input.left.size()) / options.settings.sampleRate;
+    const double seconds =
+        options.seconds > 0.0 ? options.seconds : std::max(sequence.duration(), inputSeconds) + kTailSeconds;
     if (options.render && seconds > longestRender(options.settings.sampleRate))
         throw std::runtime_error(options.midiFile + " lasts " + formatNumber(seconds) +
                                  " s with its tail: a WAV file holds at most " +
@@ -177,6 +202,20 @@ int run(const Options& options)
         std::printf("state loaded from %s (answer %ld)\n", options.loadChunk.c_str(), static_cast<long>(answer));
     }
 
+    if (options.selectProgram >= 0)
+    {
+        if (options.selectProgram >= effect->numPrograms)
+            throw std::runtime_error("--set-program " + std::to_string(options.selectProgram) + ": the plug-in has " +
+                                     std::to_string(effect->numPrograms) + " programs, 0 to " +
+                                     std::to_string(effect->numPrograms - 1));
+        plugin.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(options.selectProgram));
+        std::printf("program %ld: %s\n", options.selectProgram, plugin.programName().c_str());
+    }
+
+    if (options.listPrograms)
+        for (int i = 0; i < effect->numPrograms; ++i)
+            std::printf("%4d  %s\n", i, plugin.programName(i).c_str());
+
     if (options.listParameters)
         for (int i = 0; i < effect->numParams; ++i)
             std::printf("%4d  %-24s %s %s\n", i, plugin.parameterName(i).c_str(), plugin.parameterDisplay(i).c_str(),
@@ -186,7 +225,7 @@ int run(const Options& options)
     {
         try
         {
-            OfflineRenderer::Result result = OfflineRenderer::render(plugin, sequence, seconds);
+            OfflineRenderer::Result result = OfflineRenderer::render(plugin, sequence, seconds, options.inputFile.empty() ? nullptr : &input);
             WavFile::write(options.output, result.left, result.right, static_cast<int>(options.settings.sampleRate));
             std::printf("wrote %s\n%s", options.output.c_str(), result.statistics.report().c_str());
         }

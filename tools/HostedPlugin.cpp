@@ -82,6 +82,16 @@ std::string HostedPlugin::effectName()
     return text(effGetEffectName);
 }
 
+std::string HostedPlugin::programName()
+{
+    return text(effGetProgramName);
+}
+
+std::string HostedPlugin::programName(int program)
+{
+    return text(effGetProgramNameIndexed, program);
+}
+
 std::string HostedPlugin::vendorString()
 {
     return text(effGetVendorString);

@@ -52,6 +52,9 @@ public:
     std::string effectName();
     std::string vendorString();
     std::string productString();
+    // The current program's name, and any program's by its number.
+    std::string programName();
+    std::string programName(int program);
     std::string parameterName(int index);
     std::string parameterDisplay(int index);
     std::string parameterLabel(int index);

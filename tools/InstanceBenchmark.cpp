@@ -145,7 +145,7 @@ InstanceBenchmark::Result InstanceBenchmark::run(const BenchmarkSubject& subject
 
     // One note of the demanding patch, with its chorus and echo.
     HostedPlugin plugin(subject.path, settings);
-    applySettings(plugin, subject.patch(1));
+    applyPatch(plugin, subject, 1);
     plugin.resume();
     plugin.setPlaying(true);
     Blocks blocks(plugin);

@@ -7,7 +7,8 @@
 
 #include "tools/HostedPlugin.h"
 
-OfflineRenderer::Result OfflineRenderer::render(HostedPlugin& plugin, const MidiSequence& sequence, double seconds)
+OfflineRenderer::Result OfflineRenderer::render(HostedPlugin& plugin, const MidiSequence& sequence, double seconds,
+                                                const WavFile::Stereo* input)
 {
     const HostSettings& settings = plugin.settings();
     const int blockSize = std::max(1, settings.blockSize);
@@ -54,6 +55,15 @@ OfflineRenderer::Result OfflineRenderer::render(HostedPlugin& plugin, const Midi
         }
         for (auto& buffer : outputBuffers)
             std::fill(buffer.begin(), buffer.end(), 0.0f);
+        for (int i = 0; input && i < std::min(numInputs, 2); ++i)
+        {
+            const std::vector<float>& source = i == 0 ? input->left : input->right;
+            for (int k = 0; k < frames; ++k)
+            {
+                const auto at = static_cast<std::size_t>(start + k);
+                inputBuffers[i][k] = at < source.size() ? source[at] : 0.0f;
+            }
+        }
         const auto before = std::chrono::steady_clock::now();
         plugin.processBlock(events, inputs.data(), outputs.data(), frames);
         const auto after = std::chrono::steady_clock::now();

@@ -111,7 +111,7 @@ VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, cons
     settings.recordCalls = false;
     HostedPlugin plugin(subject.path, settings);
     Result result;
-    result.patch = applySettings(plugin, subject.patch(benchmarkCase.voices));
+    result.patch = applyPatch(plugin, subject, benchmarkCase.voices);
     const std::vector<BenchmarkNote> notes = subject.notes(benchmarkCase.voices);
     result.notes = static_cast<int>(notes.size());
     result.blockBudgetUs = 1e6 * benchmarkCase.blockSize / benchmarkCase.sampleRate;

@@ -78,6 +78,12 @@ WavFile::Stereo WavFile::read(const std::string& path)
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
         throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+    // What a header claims is bounded before memory is taken for it.
+    if (info.channels < 1 || info.frames < 0 || info.frames > (sf_count_t(1) << 31) / info.channels)
+    {
+        sf_close(file);
+        throw std::runtime_error("cannot read " + path + ": not a sound file this host plays");
+    }
     std::vector<float> interleaved(static_cast<std::size_t>(info.frames) * info.channels);
     const sf_count_t frames = sf_readf_float(file, interleaved.data(), info.frames);
     sf_close(file);

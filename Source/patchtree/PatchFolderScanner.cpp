@@ -223,6 +223,7 @@ void PatchFolderScanner::listFolder(const FolderInfo& folder, std::vector<Folder
             subFolder.name = name;
             subFolder.modifyTime = static_cast<std::int64_t>(status.st_mtim.tv_sec);
             subFolder.requiredFileTypes = folder.requiredFileTypes;
+            subFolder.readOnly = m_shipped;
             subFolders.push_back(std::move(subFolder));
             --m_foldersLeft;
             continue;
@@ -240,7 +241,7 @@ void PatchFolderScanner::listFolder(const FolderInfo& folder, std::vector<Folder
         file.modifyTime = static_cast<std::int64_t>(status.st_mtim.tv_sec);
         file.modifyTimeNanoseconds = static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
         file.size = static_cast<std::uint64_t>(status.st_size);
-        file.fileType = format | (isWritable(status) ? 0 : kFileTypeReadOnly);
+        file.fileType = format | (!m_shipped && isWritable(status) ? 0 : kFileTypeReadOnly);
         file.requiredFileType = folder.requiredFileTypes;
         addToListing(listing, file.fileName, file.modifyTime);
         files.push_back(std::move(file));
@@ -508,7 +509,7 @@ bool PatchFolderScanner::placeRecord(PatchTreeBranch& bank, const PatchTreeBranc
     }
     if ((typeWord & kFileTypeInvalid) != 0)
         return false;
-    const PatchInfo info = readPatchInfo(record, typeWord);
+    const PatchInfo info = readPatchInfo(record, typeWord, m_shipped);
     if ((info.patchType & kFileTypeInvalid) != 0)
         return false;
     auto leaf = std::make_shared<PatchTreeLeaf>(info, address, bankPointer, typeWord, bankRequired);
@@ -540,14 +541,14 @@ PatchTreeBranch::Pointer PatchFolderScanner::makeVersion1Bank(const PatchFileInf
     {
         const std::uint32_t typeWord = (bankRequired & kFileTypeFlavours) | readOnly | kFileTypeVersion1 |
                                        kFileTypeFxb | (static_cast<std::uint32_t>(program) << kFileTypeProgramShift);
-        bank->addChild(PatchTreeLeaf::makeVersion1Program(names[static_cast<std::size_t>(program)], info.address,
-                                                          bank, newest.path, typeWord),
+        bank->addChild(PatchTreeLeaf::makeVersion1Program(names[static_cast<std::size_t>(program)], info.address, bank,
+                                                          newest.path, typeWord),
                        m_registry);
     }
     return bank;
 }
 
-PatchInfo PatchFolderScanner::readPatchInfo(const PatchFileInfo& record, std::uint32_t typeWord)
+PatchInfo PatchFolderScanner::readPatchInfo(const PatchFileInfo& record, std::uint32_t typeWord, bool shipped)
 {
     // The uuid comes from the file.
     PatchInfo info{Uuid{}};
@@ -567,11 +568,22 @@ PatchInfo PatchFolderScanner::readPatchInfo(const PatchFileInfo& record, std::ui
         const int loaded = PatchFileHandler().loadPatch(info.files.front(), chunk);
         if (loaded != kLoadBankChunk && loaded != kLoadProgramChunk)
             throw std::runtime_error("not a patch chunk");
+        std::string text;
+        if (shipped)
+        {
+            if (!inflateBytes(chunk, text, kMaxPatchTextSize))
+                throw std::runtime_error("not a whole patch document");
+            text = rootTag(text);
+        }
+        else
+        {
+            text = inflateToString(chunk);
+        }
         ticpp::Document document;
-        document.Parse(inflateToString(chunk));
-        const std::string text = document.FirstChildElement("zentrova")->GetAttribute("uuid");
-        info.uuid = uuidFromString(text);
-        if (isNilUuid(info.uuid) && !text.empty() && text != uuidToString(Uuid{}))
+        document.Parse(text);
+        const std::string uuid = document.FirstChildElement("zentrova")->GetAttribute("uuid");
+        info.uuid = uuidFromString(uuid);
+        if (isNilUuid(info.uuid) && !uuid.empty() && uuid != uuidToString(Uuid{}))
             throw std::runtime_error("not a uuid");
     }
     catch (const std::exception&)
@@ -579,4 +591,18 @@ PatchInfo PatchFolderScanner::readPatchInfo(const PatchFileInfo& record, std::ui
         info.patchType |= kFileTypeInvalid;
     }
     return info;
+}
+
+std::string PatchFolderScanner::rootTag(const std::string& document)
+{
+    // The first element's start tag, closed: the document's own rules for
+    // its attributes, none of the work of the elements inside it.
+    const std::size_t start = document.find("<zentrova");
+    const std::size_t end = start == std::string::npos ? std::string::npos : document.find('>', start);
+    if (end == std::string::npos)
+        return document;
+    std::string tag = document.substr(start, end - start);
+    if (!tag.empty() && tag.back() == '/')
+        tag.pop_back();
+    return tag + "/>";
 }

@@ -49,6 +49,13 @@ public:
     explicit PatchFolderScanner(UuidRegistry& registry);
     PatchFolderScanner(UuidRegistry& registry, const Bounds& bounds);
 
+    // The factory library: everything found is read-only, whatever its
+    // permissions say (it is never written, by the user who installed it
+    // either), and its files are the build's own: a patch's uuid is taken
+    // from its document's first tag once the document inflates whole (its
+    // checksum holds), without parsing the rest.
+    void setShipped(bool shipped) { m_shipped = shipped; }
+
     // Scans the group's folders into the bank in slot (made when empty).
     void createTree(PatchTreeBranch::Pointer& slot, const BankFolderInfo& group, const std::string& address,
                     const PatchTreeBranch::Pointer& parent);
@@ -85,7 +92,9 @@ private:
                                               const PatchTreeBranch::Pointer& parent, std::uint32_t bankRequired);
     // The patch's record from its oldest file; its type word gets the
     // invalid bit when that file yields no patch chunk with a readable uuid.
-    static PatchInfo readPatchInfo(const PatchFileInfo& record, std::uint32_t typeWord);
+    static PatchInfo readPatchInfo(const PatchFileInfo& record, std::uint32_t typeWord, bool shipped);
+    // The document's root start tag as a document of its own.
+    static std::string rootTag(const std::string& document);
 
     UuidRegistry& m_registry;
     // The folders being scanned, from the configured ones down: a link back
@@ -102,6 +111,7 @@ private:
     Permission m_lastPermission{0, 0, 0};
     bool m_lastPermissionValid = false;
     bool m_lastWritable = false;
+    bool m_shipped = false;
     const Bounds m_bounds;
     // -1 above the configured folders, 0 in one of them.
     int m_depth = -1;

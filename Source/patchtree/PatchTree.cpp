@@ -1,5 +1,6 @@
 #include "Source/patchtree/PatchTree.h"
 
+#include "Source/patchtree/FactoryLibrary.h"
 #include "Source/patchtree/PatchConversion.h"
 #include "Source/patchtree/PatchFolderScanner.h"
 #include "Source/patchtree/PatchTreeCache.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -50,6 +52,20 @@ std::vector<BankFolderInfo> readFolderList(const std::string& text, std::uint32_
     {
         return std::vector<BankFolderInfo>();
     }
+}
+
+// Runs its work when the scope ends, however it ends.
+template <class Work>
+struct ScopeEnd
+{
+    Work work;
+    ~ScopeEnd() { work(); }
+};
+
+template <class Work>
+ScopeEnd<Work> atScopeEnd(Work work)
+{
+    return ScopeEnd<Work>{work};
 }
 
 bool pathExists(const std::string& path)
@@ -122,28 +138,176 @@ void PatchTree::rebuildLocked(bool dropAll)
     if (builtFor != m_builtFor)
         dropAll = true;
     m_builtFor = builtFor;
+    // The user's folders hold no factory bank: their scan would drop it.
+    detachFactory();
     if (dropAll)
     {
         m_root = nullptr;
         m_instrumentTree = nullptr;
         m_effectTree = nullptr;
+        m_factory = nullptr;
+        m_factoryTop = nullptr;
         m_registry.clear();
     }
     PatchFolderScanner scanner(m_registry);
     buildTop(scanner, m_effectTree, m_groups.effect, kEffectPrefix, m_groups.effectRequired);
     buildTop(scanner, m_instrumentTree, m_groups.instrument, m_groups.instrumentPrefix, m_groups.instrumentRequired);
-    if (!m_root)
-        buildRoot();
+    attachFactory();
+    buildRoot();
     // Bank issues follow their patches, also where patches left or changed.
     if (m_root)
         m_root->refreshIssuesBelow();
     m_folderPaths.clear();
     if (m_root)
         fillFolderPaths(*m_root);
+    // First, so that a configured folder holding the bundle does not claim it.
+    if (m_factory)
+        m_folderPaths.emplace(m_folderPaths.begin(), m_settings.factoryFolder, m_factoryAddress);
+}
+
+void PatchTree::detachFactory()
+{
+    if (m_factory && m_factoryTop)
+        m_factoryTop->takeChild(m_factory);
+}
+
+void PatchTree::attachFactory()
+{
+    // The factory joins this deliverable's own tree: the effect's when it
+    // has folders of its own, else the one tree there is.
+    const bool effectSide = (m_settings.patchFormatFlags & kFileTypeEffect) != 0 && !m_groups.effect.empty();
+    if (m_settings.factoryFolder.empty() || !isDirectory(m_settings.factoryFolder))
+    {
+        if (m_factory)
+            m_factory->unregisterUuids(m_registry);
+        m_factory = nullptr;
+        m_factoryTop = nullptr;
+        m_factoryAddress.clear();
+        return;
+    }
+    if (effectSide)
+        scanFactory(m_effectTree, kEffectPrefix, m_groups.effectRequired);
+    else
+        scanFactory(m_instrumentTree, m_groups.instrumentPrefix, m_groups.instrumentRequired);
+    tellFactoryProblems();
+}
+
+void PatchTree::scanFactory(PatchTreeBranch::Pointer& top, const std::string& prefix, std::uint32_t required)
+{
+    // Without folders of the user's own the factory bank still has a tree.
+    if (!top)
+    {
+        if (m_factoryTop && m_factoryTop->getAddress() == prefix && m_factoryTop->getBankInfo().folders.empty())
+        {
+            top = m_factoryTop;
+        }
+        else
+        {
+            BankInfo info;
+            info.address = prefix;
+            info.requiredPatchType = required;
+            top = std::make_shared<PatchTreeBranch>(info, nullptr, false);
+        }
+    }
+    // The user's own bank of the name keeps it.
+    const std::string name =
+        top->getChild(FactoryLibrary::kBankName) ? FactoryLibrary::kOtherBankName : FactoryLibrary::kBankName;
+    const std::string address = prefix + name + "/";
+    if (m_factory && (m_factoryTop != top || m_factoryAddress != address))
+    {
+        m_factory->unregisterUuids(m_registry);
+        m_factory = nullptr;
+    }
+    FolderInfo folder;
+    folder.path = m_settings.factoryFolder;
+    folder.name = name;
+    // What the library ships, whatever formats the user saves in: its
+    // patches have no format to convert to.
+    folder.requiredFileTypes = kFileTypeFxp | (required & kFileTypeFlavours);
+    folder.readOnly = true;
+    PatchFolderScanner scanner(m_registry);
+    scanner.setShipped(true);
+    scanner.createTree(m_factory, BankFolderInfo(folder), address, top);
+    m_factory->setPatchType(m_factory->getPatchType() | kFileTypeReadOnly);
+    top->addChild(m_factory, m_registry);
+    m_factoryTop = top;
+    m_factoryAddress = address;
+    for (const PatchTreeBranch::Child& child : m_factory->children())
+    {
+        if (!child.second->isBranch())
+            continue;
+        auto& bank = static_cast<PatchTreeBranch&>(*child.second);
+        bank.setListOrder(
+            FactoryLibrary::listOrder(m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension));
+    }
+}
+
+void PatchTree::tellFactoryProblems()
+{
+    if (!m_factory)
+        return;
+    std::vector<std::string> problems;
+    for (const PatchTreeBranch::Child& child : m_factory->children())
+    {
+        if (!child.second->isBranch())
+            continue;
+        const auto& bank = static_cast<const PatchTreeBranch&>(*child.second);
+        for (const PatchFileInfo& record : bank.patchFiles())
+            if (record.isInvalid() && !record.files().empty())
+                problems.push_back(record.files().front().path +
+                                   " skipped: " + FactoryLibrary::problemOf(record.files().front().path));
+        const std::string list = m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension;
+        const std::vector<std::string> order = FactoryLibrary::listOrder(list);
+        for (std::size_t program = 0; program < order.size(); ++program)
+            if (!bank.getChild(order[program]))
+                problems.push_back("program " + std::to_string(program) + " of " + bank.firstFolderPath() + ", \"" +
+                                   order[program] + "\", skipped: its patch file is missing or unreadable");
+    }
+    // On standard error, where a host's log shows it; the plug-in plays on
+    // without the patch.
+    for (const std::string& problem : problems)
+        if (m_toldFactoryProblems.insert(problem).second)
+            std::fprintf(stderr, "Zentrova: factory library: %s\n", problem.c_str());
+}
+
+bool PatchTree::isFactoryAddressLocked(const std::string& address) const
+{
+    return m_factory && !m_factoryAddress.empty() && address.compare(0, m_factoryAddress.size(), m_factoryAddress) == 0;
+}
+
+bool PatchTree::isFactoryPath(const std::string& path)
+{
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_factory)
+            return false;
+        folder = m_settings.factoryFolder;
+    }
+    // The folder is the library's real path; the path may reach it through a link.
+    std::error_code error;
+    std::string real = std::filesystem::weakly_canonical(path, error).string();
+    if (error)
+        real = path;
+    for (const std::string& candidate : {path, real})
+        if (candidate.compare(0, folder.size(), folder) == 0 &&
+            (candidate.size() == folder.size() || candidate[folder.size()] == '/'))
+            return true;
+    return false;
+}
+
+std::string PatchTree::factoryProgramsAddress()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_factory)
+        return std::string();
+    const PatchTreeNode::Pointer programs = m_factory->getChild(FactoryLibrary::kProgramsBank);
+    return programs && programs->isBranch() ? programs->getAddress() : std::string();
 }
 
 void PatchTree::buildRoot()
 {
+    m_root = nullptr;
     if (m_effectTree)
     {
         BankInfo info;
@@ -290,7 +454,7 @@ void PatchTree::convertAt(const std::string& address, std::uint32_t formatFlags,
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     PatchTreeNode::Pointer node = findNodeLocked(address);
-    if (!node)
+    if (!node || isFactoryAddressLocked(address))
         return;
     // A program of a version-1 bank is converted with its whole bank.
     const std::uint32_t version1Bank = kFileTypeVersion1 | kFileTypeFxb;
@@ -320,14 +484,15 @@ std::vector<BankFolder> PatchTree::folderForNode(const PatchTreeNode::Pointer& n
         return std::vector<BankFolder>();
     std::shared_ptr<PatchTreeBranch> bank =
         node->isBranch() ? std::static_pointer_cast<PatchTreeBranch>(node) : node->getParent();
-    return bank ? bank->folderEntries(create) : std::vector<BankFolder>();
+    return bank ? bank->folderEntries(create && !isFactoryAddressLocked(bank->getAddress()))
+                : std::vector<BankFolder>();
 }
 
 bool PatchTree::deletePatch(const std::string& address)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const PatchTreeNode::Pointer node = findNodeLocked(address);
-    if (!node || !node->isLeaf() || node->getAddress() != address)
+    if (!node || !node->isLeaf() || node->getAddress() != address || isFactoryAddressLocked(address))
         return false;
     const std::shared_ptr<PatchTreeBranch> bank = node->getParent();
     // The file of a version-1 bank holds 35 other patches.
@@ -341,8 +506,14 @@ bool PatchTree::deletePatch(const std::string& address)
 bool PatchTree::writeCache(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const std::string document = PatchTreeCache::binaryDocument(
-        m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect, m_instrumentTree.get(), m_effectTree.get());
+    // The factory library is read where the bundle is, each time.
+    detachFactory();
+    const std::string document = [&] {
+        const auto restore = atScopeEnd([this] { attachFactoryAgain(); });
+        return PatchTreeCache::binaryDocument(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
+                                              cachedTop(m_instrumentTree, m_groups.instrument),
+                                              cachedTop(m_effectTree, m_groups.effect));
+    }();
     // Most closes find the library as the cache already has it: the file
     // is left alone when it is the one read or written last, untouched.
     const CacheFile same = cacheFileOf(path, document);
@@ -376,8 +547,24 @@ PatchTree::CacheFile PatchTree::cacheFileOf(const std::string& path, const std::
 std::string PatchTree::cacheDocumentText()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    detachFactory();
+    const auto restore = atScopeEnd([this] { attachFactoryAgain(); });
     return PatchTreeCache::documentText(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
-                                        m_instrumentTree.get(), m_effectTree.get());
+                                        cachedTop(m_instrumentTree, m_groups.instrument),
+                                        cachedTop(m_effectTree, m_groups.effect));
+}
+
+void PatchTree::attachFactoryAgain()
+{
+    if (m_factory && m_factoryTop)
+        m_factoryTop->addChild(m_factory, m_registry);
+}
+
+const PatchTreeBranch* PatchTree::cachedTop(const PatchTreeBranch::Pointer& top,
+                                            const std::vector<BankFolderInfo>& groups)
+{
+    // A tree made only to hold the factory bank is none of the user's.
+    return groups.empty() ? nullptr : top.get();
 }
 
 bool PatchTree::readCache(const std::string& path)
@@ -386,6 +573,8 @@ bool PatchTree::readCache(const std::string& path)
     m_root = nullptr;
     m_instrumentTree = nullptr;
     m_effectTree = nullptr;
+    m_factory = nullptr;
+    m_factoryTop = nullptr;
     m_registry.clear();
     m_folderPaths.clear();
     m_cacheOnDisk = CacheFile();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,8 +77,15 @@ public:
     // The disk folders of a bank (of a patch's bank), made on disk in every
     // folder of the parent bank that lacks them when create is set.
     std::vector<BankFolder> folderForNode(const PatchTreeNode::Pointer& node, bool create);
+    // The address of the factory's default bank ("Inst/Factory/Programs/"
+    // and the like), empty while there is none.
+    std::string factoryProgramsAddress();
+    // Whether the file path lies in the factory library, which is never
+    // written.
+    bool isFactoryPath(const std::string& path);
+
     // Removes the files of the patch at exactly this address; a program of a
-    // version-1 bank file is not removed. The tree is left as it is: the
+    // version-1 bank file and a factory patch are not removed. The tree is left as it is: the
     // caller rescans. File-system errors pass to the caller.
     bool deletePatch(const std::string& address);
     bool deletePatchLocked(const std::string& address) { return deletePatch(address); }
@@ -133,6 +141,16 @@ private:
 
     Groups readGroups() const;
     void rebuildLocked(bool dropAll);
+    // The factory bank goes out of its tree while the user's folders are
+    // scanned or the cache is written, and back in afterwards.
+    void detachFactory();
+    void attachFactory();
+    void attachFactoryAgain();
+    static const PatchTreeBranch* cachedTop(const PatchTreeBranch::Pointer& top,
+                                            const std::vector<BankFolderInfo>& groups);
+    void scanFactory(PatchTreeBranch::Pointer& top, const std::string& prefix, std::uint32_t required);
+    void tellFactoryProblems();
+    bool isFactoryAddressLocked(const std::string& address) const;
     void buildRoot();
     void fillFolderPaths(const PatchTreeBranch& bank);
     PatchTreeNode::Pointer findNodeLocked(const std::string& address) const;
@@ -151,4 +169,11 @@ private:
     CacheFile m_cacheOnDisk;
     // {folder path, bank address} of the banks backed by folders.
     std::vector<std::pair<std::string, std::string>> m_folderPaths;
+    // The factory bank, kept between rebuilds so that an unchanged library
+    // is not read again, and the top bank it belongs to.
+    PatchTreeBranch::Pointer m_factory;
+    PatchTreeBranch::Pointer m_factoryTop;
+    std::string m_factoryAddress;
+    // What was said of damaged or missing factory files: each once.
+    std::set<std::string> m_toldFactoryProblems;
 };

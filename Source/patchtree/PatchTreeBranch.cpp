@@ -114,8 +114,20 @@ void PatchTreeBranch::collectPatches(std::vector<PatchInfoPointer>& out, const s
 {
     if (address.empty())
     {
-        for (const Child& child : m_children)
-            child.second->collectPatches(out, std::string());
+        std::vector<bool> listed(m_children.size(), false);
+        for (const std::string& name : m_listOrder)
+        {
+            const auto at = childAt(m_children, name);
+            const std::size_t index = static_cast<std::size_t>(at - m_children.begin());
+            if (at != m_children.end() && at->first == name && !listed[index])
+            {
+                listed[index] = true;
+                at->second->collectPatches(out, std::string());
+            }
+        }
+        for (std::size_t index = 0; index < m_children.size(); ++index)
+            if (!listed[index])
+                m_children[index].second->collectPatches(out, std::string());
         return;
     }
     std::string head, rest;
@@ -187,6 +199,13 @@ void PatchTreeBranch::addChild(const PatchTreeNode::Pointer& node, UuidRegistry&
     const std::uint32_t issues = node->getPatchTypeError();
     if (issues != 0)
         changeInfo([&](BankInfo& changed) { changed.patchTypeError |= issues; });
+}
+
+void PatchTreeBranch::takeChild(const PatchTreeNode::Pointer& node)
+{
+    auto at = childAt(m_children, node->getName());
+    if (at != m_children.end() && at->second == node)
+        m_children.erase(at);
 }
 
 void PatchTreeBranch::removeChild(const std::string& name, UuidRegistry& registry)

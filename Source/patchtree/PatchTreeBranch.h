@@ -56,6 +56,12 @@ public:
     // registry). The child's issues join the bank's.
     void addChild(const PatchTreeNode::Pointer& node, UuidRegistry& registry);
     void removeChild(const std::string& name, UuidRegistry& registry);
+    // Takes this very child out of the bank, its uuids left registered: it
+    // goes back in with addChild.
+    void takeChild(const PatchTreeNode::Pointer& node);
+    // The patches' order in the bank's list: the named ones first in this
+    // order, the rest after them in name order.
+    void setListOrder(const std::vector<std::string>& names) { m_listOrder = names; }
     PatchTreeNode::Pointer getChild(const std::string& name) const;
     const std::vector<Child>& children() const { return m_children; }
     void setPatchTypeError(std::uint32_t bits);
@@ -95,4 +101,5 @@ private:
     std::uint32_t m_checksum = 0;
     std::vector<PatchFileInfo> m_patchFiles;
     std::vector<BankFolderInfo> m_banks;
+    std::vector<std::string> m_listOrder;
 };

@@ -16,4 +16,8 @@ struct PatchTreeSettings
     std::uint32_t patchFormatFlags = kFileTypeFxp | kFileTypeEffect;
     // "Delete Original Patch On Convert".
     bool deleteOriginalOnConvert = false;
+    // This deliverable's factory library (FactoryLibrary), shown read-only
+    // in its flavour's tree; empty for none. Not part of what the cache
+    // keeps.
+    std::string factoryFolder;
 };

@@ -504,7 +504,9 @@ std::string PatchBrowser::getSelectedPatchPath()
         return std::string();
     std::string path = bank->firstFolderPath();
     Configuration* configuration = m_effect->getConfiguration();
-    if (path.empty() && configuration)
+    // A read-only bank (the factory's) takes no patch: the dialog opens
+    // where the user's own are saved.
+    if ((path.empty() || (bank->patchType & kFileTypeReadOnly) != 0) && configuration)
         path = m_effect->getBankFolderPath(configuration->getDefaultSaveFolder(configuration->isEffect()));
     return path;
 }

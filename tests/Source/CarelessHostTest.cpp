@@ -56,7 +56,8 @@ protected:
         HostSettings settings;
         settings.blockSize = kBlockSize;
         settings.sampleRate = sampleRate;
-        auto plugin = std::make_unique<HostedPlugin>(GetParam().libraryPath, settings);
+        // The default patch: its notes end within their release.
+        auto plugin = std::make_unique<HostedPlugin>(GetParam().bareLibraryPath, settings);
         plugin->resume();
         return plugin;
     }

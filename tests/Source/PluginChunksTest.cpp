@@ -81,7 +81,7 @@ protected:
     }
 
     TemporaryHome home;
-    std::unique_ptr<HostedPlugin> plugin = loadPlugin(GetParam());
+    std::unique_ptr<HostedPlugin> plugin = loadBarePlugin(GetParam());
 };
 } // namespace
 
@@ -171,9 +171,9 @@ TEST_P(PluginChunks, ChunksRoundTripCompressedAndAsPlainText)
         const std::string text = chunkText(chunk);
 
         TemporaryHome otherHome;
-        std::unique_ptr<HostedPlugin> compressed = loadPlugin(GetParam());
+        std::unique_ptr<HostedPlugin> compressed = loadBarePlugin(GetParam());
         ASSERT_EQ(compressed->setChunk(chunk, program), 1);
-        std::unique_ptr<HostedPlugin> plain = loadPlugin(GetParam());
+        std::unique_ptr<HostedPlugin> plain = loadBarePlugin(GetParam());
         ASSERT_EQ(plain->setChunk(plainChunk(text), program), 1);
         for (HostedPlugin* other : {compressed.get(), plain.get()})
         {
@@ -191,7 +191,7 @@ TEST_P(PluginChunks, ParametersShowTheChunkBeforeAnyBlock)
 {
     plugin->resume();
     TemporaryHome otherHome;
-    std::unique_ptr<HostedPlugin> source = loadPlugin(GetParam());
+    std::unique_ptr<HostedPlugin> source = loadBarePlugin(GetParam());
     source->setParameter(0, choice(7, 9));
     source->setParameter(8, 0.5f);
     source->setParameter(42, 0.0f);

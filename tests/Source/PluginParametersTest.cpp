@@ -94,7 +94,7 @@ protected:
     }
 
     TemporaryHome home;
-    std::unique_ptr<HostedPlugin> plugin = loadPlugin(GetParam());
+    std::unique_ptr<HostedPlugin> plugin = loadBarePlugin(GetParam());
 };
 } // namespace
 

@@ -67,7 +67,8 @@ protected:
     const Flavour& flavour() const { return *GetParam().flavour; }
 
     // A new instance as a host opens it, with the patch of a project read
-    // before it is first resumed (none: the instance's own).
+    // before it is first resumed (none: the instance's own, the default
+    // patch of a bundle without factory patches).
     std::unique_ptr<HostedPlugin> openInstance(const ParameterTexts& patch = {}, double rate = kRate,
                                                VstInt32 processLevel = 0)
     {
@@ -75,7 +76,7 @@ protected:
         settings.sampleRate = rate;
         settings.processLevel = processLevel;
         settings.blockSize = 256;
-        auto plugin = std::make_unique<HostedPlugin>(GetParam().libraryPath, settings);
+        auto plugin = std::make_unique<HostedPlugin>(GetParam().bareLibraryPath, settings);
         if (!patch.empty())
             plugin->setChunk(plainChunk(patchDocument("609", patch)), true);
         plugin->resume();

@@ -38,7 +38,9 @@ namespace
 class ZentrovaPlugin : public ::testing::TestWithParam<Deliverable>
 {
 protected:
-    std::unique_ptr<HostedPlugin> load(int blockSize = 256) { return loadPlugin(GetParam(), blockSize); }
+    // Without factory patches: a fresh instance lists no program but its
+    // default patch.
+    std::unique_ptr<HostedPlugin> load(int blockSize = 256) { return loadBarePlugin(GetParam(), blockSize); }
 
     TemporaryHome home;
 };
@@ -262,7 +264,7 @@ TEST_P(ZentrovaPlugin, ProcessesBeforeAnyBlockSizeIsSet)
 // sets the block size, still hears its notes at the default rate.
 TEST_P(ZentrovaPlugin, AHostThatSetsNoRateHearsItsNotes)
 {
-    PluginLibrary library(GetParam().libraryPath);
+    PluginLibrary library(GetParam().bareLibraryPath);
     static auto host = [](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
         return opcode == audioMasterVersion ? 2400 : 0;
     };

@@ -37,6 +37,10 @@ cp "$here/zentrova_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 export LXVST_PATH="$work/vst"
 mkdir -p "$LXVST_PATH"
 cp -r "$build/Zentrova2.vst" "$build/Zentrova2FX.vst" "$LXVST_PATH/"
+# Without their factory patches: a new instance plays the default patch,
+# which sounds with the phrase alone in both (the effect's first factory
+# program plays its audio input, which this track leaves silent).
+rm -rf "$LXVST_PATH"/*.vst/Contents/Resources/Patches
 # The session tool lists only plug-ins that the scanner has indexed, and
 # takes an index for out of date unless it is newer than the library.
 for plugin in "$LXVST_PATH"/*.vst/Contents/x86_64-linux/*.so; do

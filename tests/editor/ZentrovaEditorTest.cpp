@@ -33,7 +33,7 @@
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TimeBudget.h"
 #include "tests/support/WidgetFixtures.h"
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CControl.h"
 #include "toolkit/CDialogFrame.h"

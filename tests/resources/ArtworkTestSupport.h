@@ -2,7 +2,7 @@
 
 #include "editor/layout/Bitmaps.h"
 #include "editor/layout/GuiLayout.h"
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "tools/LayoutModel.h"
 
 #include <cairo.h>

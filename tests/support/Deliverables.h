@@ -18,6 +18,10 @@ struct Deliverable
 {
     const char* name;
     const char* libraryPath;
+    // The same library in a bundle that ships no factory patches: like a
+    // library with an empty patch library, its fresh instance plays the
+    // default patch.
+    const char* bareLibraryPath;
     const Flavour* flavour;
     // Where its side of the patch library lives: the tree address prefix
     // and the default patch folder below the support folder.
@@ -29,8 +33,10 @@ struct Deliverable
 inline const std::vector<Deliverable>& deliverables()
 {
     static const std::vector<Deliverable> both = {
-        {"Effect", ZENTROVA_EFFECT_PLUGIN_PATH, &effectFlavour(), "FX/", "Patches/Effect", true},
-        {"Instrument", ZENTROVA_INSTRUMENT_PLUGIN_PATH, &instrumentFlavour(), "Inst/", "Patches/Instrument", false},
+        {"Effect", ZENTROVA_EFFECT_PLUGIN_PATH, ZENTROVA_BARE_EFFECT_PLUGIN_PATH, &effectFlavour(), "FX/",
+         "Patches/Effect", true},
+        {"Instrument", ZENTROVA_INSTRUMENT_PLUGIN_PATH, ZENTROVA_BARE_INSTRUMENT_PLUGIN_PATH, &instrumentFlavour(),
+         "Inst/", "Patches/Instrument", false},
     };
     return both;
 }
@@ -55,6 +61,14 @@ inline std::unique_ptr<HostedPlugin> loadPlugin(const Deliverable& deliverable, 
     HostSettings settings;
     settings.blockSize = blockSize;
     return std::make_unique<HostedPlugin>(deliverable.libraryPath, settings);
+}
+
+// From the bundle without factory patches.
+inline std::unique_ptr<HostedPlugin> loadBarePlugin(const Deliverable& deliverable, int blockSize = 256)
+{
+    HostSettings settings;
+    settings.blockSize = blockSize;
+    return std::make_unique<HostedPlugin>(deliverable.bareLibraryPath, settings);
 }
 
 // Runs a value-parametrised suite once per deliverable, the cases named

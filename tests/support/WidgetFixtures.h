@@ -12,7 +12,7 @@
 #include "editor/controls/CParamMonitorBase.h"
 #include "editor/layout/Bitmaps.h"
 #include "editor/layout/GuiInfo.h"
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CFrame.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "toolkit/AEffGUIEditor.h"
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CVSTGUITimer.h"
 

@@ -1,4 +1,4 @@
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 #include "toolkit/CBitmap.h"
 
 #include "support/PeakMemory.h"

@@ -41,7 +41,8 @@ TEST(OfflineRenderer, WritesTheInstrumentPluginsRenderToAWavFile)
     HostSettings settings;
     settings.sampleRate = 44100.0;
     settings.blockSize = 300;
-    HostedPlugin plugin(ZENTROVA_INSTRUMENT_PLUGIN_PATH, settings);
+    // The default patch, whose notes sound at once.
+    HostedPlugin plugin(ZENTROVA_BARE_INSTRUMENT_PLUGIN_PATH, settings);
     const OfflineRenderer::Result result = OfflineRenderer::render(plugin, MidiSequence::builtInPhrase(), 0.5);
     ASSERT_EQ(result.left.size(), 22050u);
     const std::string path = home.path() + "/render.wav";

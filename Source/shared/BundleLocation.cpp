@@ -1,4 +1,4 @@
-#include "toolkit/BundleLocation.h"
+#include "Source/shared/BundleLocation.h"
 
 #include "dsp/Lasting.h"
 
@@ -13,8 +13,13 @@ namespace
 {
 std::mutex bundleMutex;
 bool bundleKnown = false;
+bool problemTold = true;
 Lasting<std::string> bundleText;
 std::string& bundlePath = *bundleText;
+// What is missing, said once on standard error; the first line (when there
+// is one) goes to standard output.
+Lasting<std::string> problemText;
+Lasting<std::string> problemLineText;
 
 bool isDirectory(const std::string& path)
 {
@@ -42,17 +47,32 @@ std::string findBundle()
     const std::string library = realPath(info.dli_fname);
     const std::string name = library.substr(library.rfind('/') + 1);
     std::string bundle = BundleLocation::fromLibraryPath(library);
-    // Once per process, on standard error where a host's log shows it: a
-    // library copied out of its bundle would otherwise open a black panel.
-    const char* const advice = "keep the library inside its .vst bundle";
+    // A library copied out of its bundle would otherwise open a black panel
+    // and list no factory patches without a word.
+    const std::string advice = "; keep the library inside its .vst bundle\n";
     if (bundle.empty())
     {
-        std::fputs("Could not determine bundle location.\n", stdout);
-        std::fprintf(stderr, "%s: no images: no bundle holds %s; %s\n", name.c_str(), library.c_str(), advice);
+        *problemLineText = "Could not determine bundle location.\n";
+        *problemText = name + ": no images and no factory patches: no bundle holds " + library + advice;
     }
     else if (!isDirectory(bundle + "/Contents/Resources"))
-        std::fprintf(stderr, "%s: no images in %s/Contents/Resources; %s\n", name.c_str(), bundle.c_str(), advice);
+    {
+        *problemText = name + ": no images and no factory patches in " + bundle + "/Contents/Resources" + advice;
+    }
+    problemTold = problemText->empty();
     return bundle;
+}
+
+// Several plug-in instances, possibly built on different host threads,
+// share the one answer; it is never released.
+const std::string& knownBundle()
+{
+    if (!bundleKnown)
+    {
+        bundlePath = findBundle();
+        bundleKnown = true;
+    }
+    return bundlePath;
 }
 } // namespace
 
@@ -71,15 +91,22 @@ std::string BundleLocation::fromLibraryPath(const std::string& libraryPath)
 
 std::string BundleLocation::path()
 {
-    // Several plug-in instances, possibly built on different host threads,
-    // share the one answer; it is never released.
     std::lock_guard<std::mutex> lock(bundleMutex);
-    if (!bundleKnown)
+    const std::string& bundle = knownBundle();
+    // Once per process, on standard error where a host's log shows it.
+    if (!problemTold)
     {
-        bundlePath = findBundle();
-        bundleKnown = true;
+        std::fputs(problemLineText->c_str(), stdout);
+        std::fputs(problemText->c_str(), stderr);
+        problemTold = true;
     }
-    return bundlePath;
+    return bundle;
+}
+
+std::string BundleLocation::quietPath()
+{
+    std::lock_guard<std::mutex> lock(bundleMutex);
+    return knownBundle();
 }
 
 std::string BundleLocation::resourcesPath()
@@ -93,6 +120,7 @@ void BundleLocation::setPath(const std::string& newPath)
     std::lock_guard<std::mutex> lock(bundleMutex);
     bundlePath = newPath;
     bundleKnown = true;
+    problemTold = true;
 }
 
 bool BundleLocation::hasResources()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The patches a bundle ships: under Contents/Resources/Patches, the
+// instrument's in "Instrument" and the effect's in "Effect", one folder per
+// bank, and the default bank "Programs" whose order "Programs.list" beside
+// it gives. The library is shown read-only as the bank "Factory" of its
+// deliverable's tree; it is looked for wherever the bundle is, every time,
+// and never stored in the configuration or the cache.
+class FactoryLibrary
+{
+public:
+    static constexpr const char* kBankName = "Factory";
+    // The bank's name when the user's own folder already holds a "Factory".
+    static constexpr const char* kOtherBankName = "Factory Library";
+    static constexpr const char* kProgramsBank = "Programs";
+    // A bank folder's order: a file of its name with this extension beside
+    // it, one "Bank/Patch Name" a line.
+    static constexpr const char* kListExtension = ".list";
+
+    // The deliverable's factory folder in the bundle of this library; empty
+    // when there is none.
+    static std::string folder(bool isEffect);
+    // The patch names of a bank's order file, in order (each line's text
+    // after its last "/"; blank lines and "#" comments left out); empty when
+    // there is no such file.
+    static std::vector<std::string> listOrder(const std::string& listPath);
+    // Why the patch file gives no patch, in a user's words.
+    static std::string problemOf(const std::string& path);
+};
