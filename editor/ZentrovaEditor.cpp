@@ -57,7 +57,7 @@ constexpr std::uint64_t kMaxTooltipsFileSize = 1u << 20;
 
 enum Tag : std::int64_t
 {
-    kGuiMode = 155,
+    kGuiMode = EditorTag::kFirstOwnTag,
     kEffectsOpen = 156,
     kPatchInc = 157,
     kPatchDec = 158,

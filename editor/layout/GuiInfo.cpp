@@ -18,8 +18,8 @@ struct TagName
 
 // The editor's own tags; the parameters come first, by their patch keys.
 // Only the first of each run of harmonic levels has a name.
-const TagName kEditorTags[] = {{107, "Wave1Fundamental"}, {131, "Wave2Fundamental"}, {155, "GuiMode"},
-    {156, "EffectsOpen"}, {181, "HarmonicWaveSave"}, {182, "HarmonicWaveSelect0"}, {183, "HarmonicWaveSelect1"},
+const TagName kEditorTags[] = {{Param::W1Fund, "Wave1Fundamental"}, {Param::W2Fund, "Wave2Fundamental"},
+    {155, "GuiMode"}, {156, "EffectsOpen"}, {181, "HarmonicWaveSave"}, {182, "HarmonicWaveSelect0"}, {183, "HarmonicWaveSelect1"},
     {184, "HarmonicWaveSaveSelect"}, {185, "ModWheel"}, {186, "BendWheel"}, {187, "KnobMode"},
     {188, "LayoutSelector"}, {189, "MidiBankSelect"}, {157, "PatchInc"}, {175, "PatchInfoActive"},
     {165, "BrowserClose"}, {158, "PatchDec"}, {167, "PatchSave"}, {599, "PatchModified"}, {159, "BankList"},
