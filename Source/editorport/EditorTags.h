@@ -38,9 +38,7 @@ constexpr int kFirstMidiLearn = 381;
 constexpr int kLastMidiLearn = 570;
 constexpr int kMidiLearnOff = 571;
 
-// The editor's own tags begin at 155: the parameters' come first.
-constexpr std::int64_t kFirstOwnTag = 155;
-static_assert(kParameterCount <= kFirstOwnTag, "the editor's own tags follow the parameters'");
+static_assert(kParameterCount <= kModWheel, "the queue items follow the parameters");
 static_assert(kFirstControllerBox + kParameterCount <= kFirstMidiLearn &&
                   kFirstMidiLearn + kParameterCount - 1 <= kLastMidiLearn,
               "a parameter's tag offset to its controller box or learn button stays in that range");

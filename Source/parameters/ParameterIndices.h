@@ -37,6 +37,9 @@ enum Index : int
 };
 }
 
+// The last harmonic level: a parameter after it is none of them.
+constexpr int kLastHarmonicLevel = Param::W2Fund + kHarmonicCount - 1;
+
 static_assert(Param::W1Fund == kNamedParameterCount, "kNamedParameterCount counts the names before W1Fund");
 // Hosts' automation and saved projects reach a parameter by its index: a
 // name added before W1Fund would move the 48 harmonic levels.

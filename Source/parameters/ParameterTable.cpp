@@ -248,7 +248,7 @@ Parameter harmonic(int index)
 {
     static const Lasting<std::vector<HarmonicNames>> table([] {
         std::vector<HarmonicNames> made;
-        for (int i = Param::W1Fund; i < kParameterCount; ++i)
+        for (int i = Param::W1Fund; i <= kLastHarmonicLevel; ++i)
             made.push_back(makeHarmonicNames(i));
         return made;
     }());
@@ -261,7 +261,7 @@ Parameter harmonic(int index)
 std::unique_ptr<ZentrovaParameter> createParameterObject(int index)
 {
     using namespace Param;
-    if (index >= W1Fund && index < kParameterCount)
+    if (index >= W1Fund && index <= kLastHarmonicLevel)
         return harmonic(index);
     if (index < 0 || index >= kNamedParameterCount)
         return nullptr;
