@@ -20,8 +20,8 @@ struct TagName
 // Only the first of each run of harmonic levels has a name.
 constexpr TagName kEditorTags[] = {{Param::W1Fund, "Wave1Fundamental"}, {Param::W2Fund, "Wave2Fundamental"},
     {155, "GuiMode"}, {156, "EffectsOpen"}, {181, "HarmonicWaveSave"}, {182, "HarmonicWaveSelect0"},
-    {183, "HarmonicWaveSelect1"}, {184, "HarmonicWaveSaveSelect"}, {185, "ModWheel"}, {186, "BendWheel"}, {187, "KnobMode"},
-    {188, "LayoutSelector"}, {189, "MidiBankSelect"}, {157, "PatchInc"}, {175, "PatchInfoActive"},
+    {183, "HarmonicWaveSelect1"}, {184, "HarmonicWaveSaveSelect"}, {185, "ModWheel"}, {186, "BendWheel"},
+    {187, "KnobMode"}, {188, "LayoutSelector"}, {189, "MidiBankSelect"}, {157, "PatchInc"}, {175, "PatchInfoActive"},
     {165, "BrowserClose"}, {158, "PatchDec"}, {167, "PatchSave"}, {599, "PatchModified"}, {159, "BankList"},
     {160, "PatchList"}, {161, "ProgramList"}, {162, "ClearProgram"}, {163, "ClearBank"}, {168, "PatchMem1"},
     {169, "PatchMem2"}, {170, "PatchMem3"}, {171, "PatchMem4"}, {172, "SplashOpen"}, {173, "SplashClose"},
