@@ -1,5 +1,6 @@
 #include "editor/layout/GuiInfo.h"
 
+#include "Source/editorport/EditorTags.h"
 #include "Source/parameters/ParameterTable.h"
 #include "dsp/Lasting.h"
 #include "editor/widgets/Widget.h"
@@ -27,16 +28,17 @@ constexpr TagName kEditorTags[] = {{Param::W1Fund, "Wave1Fundamental"}, {Param::
     {169, "PatchMem2"}, {170, "PatchMem3"}, {171, "PatchMem4"}, {172, "SplashOpen"}, {173, "SplashClose"},
     {164, "BrowserOpen"}, {166, "BrowserRefresh"}};
 
-// Beside the harmonic levels' names, every tag of the table lies above the
-// parameters'.
+// Beside the harmonic levels' names and the patch-modified display, every
+// tag of the table lies between the parameters' and the controller boxes'.
 constexpr bool ownTagsFollowTheParameters()
 {
     for (const TagName& row : kEditorTags)
-        if (row.tag < kParameterCount && row.tag != Param::W1Fund && row.tag != Param::W2Fund)
+        if (row.tag != Param::W1Fund && row.tag != Param::W2Fund && row.tag != EditorTag::kPatchModified &&
+            (row.tag < kParameterCount || row.tag >= EditorTag::kFirstControllerBox))
             return false;
     return true;
 }
-static_assert(ownTagsFollowTheParameters(), "a parameter's tag would be one of the editor's own");
+static_assert(ownTagsFollowTheParameters(), "the editor's own tags lie above the parameters' and below the boxes'");
 
 // A leading decimal integer as atoi reads it, without its undefined
 // behaviour on overflow.
