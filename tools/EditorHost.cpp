@@ -515,11 +515,12 @@ struct EditorHost::Impl
     {
         if (!options.logPath.empty())
         {
+            errno = 0;
             log = std::fopen(options.logPath.c_str(), "w");
             if (!log)
             {
                 log = stdout;
-                throw std::runtime_error("cannot write the log " + options.logPath);
+                throw std::runtime_error("cannot write the log " + options.logPath + ": " + whyNotWritten(errno));
             }
         }
         // Two threads talk to the server, each on its own connection.
