@@ -42,7 +42,7 @@ constexpr Route kRoutes[] = {
     {UnisonDetune, NoiseType, RoutingTable::kVoiceParameters},
     {GlideSpread, GlideSpread, kVoiceAndKeyboard},
     {PanMode, PanSpread, RoutingTable::kVoiceParameters},
-    {W1Fund, kParameterCount - 1, RoutingTable::kVoiceParameters},
+    {W1Fund, kLastHarmonicLevel, RoutingTable::kVoiceParameters},
     {EventCode::ModWheel, EventCode::PitchBend, RoutingTable::kVoiceParameters},
     {EventCode::ClockGateOn, EventCode::ScreenKeyboardNote, RoutingTable::kKeyboard},
     {EventCode::LfoSyncNextTick, EventCode::LfoSyncPeriod, RoutingTable::kVoiceParameters},

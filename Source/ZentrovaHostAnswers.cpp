@@ -212,6 +212,6 @@ void Zentrova::refreshEditorParameters()
 void Zentrova::refreshEditorHarmonics()
 {
     if (EditorPort* editor = m_pEditorPort)
-        for (VstInt32 i = Param::W1Fund; i < kNumParameters; ++i)
+        for (VstInt32 i = Param::W1Fund; i <= kLastHarmonicLevel; ++i)
             editor->setParameter(i, getParameter(i));
 }

@@ -167,8 +167,9 @@ void DualFilterSse::process(float* const* buffers, const std::uint32_t* const* s
     activeMask &= 3;
     DenormalGuard guard;
     if (prepare(buffers, streams, activeMask, offset, currentSamples, newSamples, mode))
-        FilterKernelTable[activeMask + 4 * mode](&m_state, buffers, streams, currentSamples / 2, offset,
-                                                 newSamples / 2, static_cast<std::int32_t>((newSamples + 63) / 64));
+        FilterKernelTable[activeMask + kFilterKernelMasks * mode](&m_state, buffers, streams, currentSamples / 2,
+                                                                  offset, newSamples / 2,
+                                                                  static_cast<std::int32_t>((newSamples + 63) / 64));
     holdStartedRamps(newSamples);
 }
 
@@ -220,8 +221,8 @@ void DualFilterSse::processPairs(DualFilterSse* const* filters, float* const* co
         }
     }
     if (done < waiting)
-        FilterKernelTable[masks[done] + 4 * mode](states[done], groupBuffers[done], groupStreams[done], currentSteps,
-                                                  offset, newSteps, frames);
+        FilterKernelTable[masks[done] + kFilterKernelMasks * mode](states[done], groupBuffers[done], groupStreams[done],
+                                                                   currentSteps, offset, newSteps, frames);
     for (int i = 0; i < count; ++i)
         filters[i]->holdStartedRamps(newSamples);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace
 {
@@ -89,11 +90,12 @@ void run(Lane& a, Lane& b, const float* in, float* out, std::int64_t count)
 
 using Run = void (*)(Lane&, Lane&, const float*, float*, std::int64_t);
 
-const Run runs[kFilterModeCount] = {
+const Run runs[] = {
     run<kLowPass, kLowPass, true>,   run<kHighPass, kLowPass, true>,   run<kHighPass, kHighPass, true>,
     run<kLowPass, kLowPass, false>,  run<kBandPass, kBandPass, false>, run<kHighPass, kHighPass, false>,
     run<kLowPass, kBandPass, false>, run<kLowPass, kHighPass, false>,  run<kBandPass, kHighPass, false>,
 };
+static_assert(std::size(runs) == kFilterModeCount, "a run for each filter mode");
 }
 
 DualFilterStandard::DualFilterStandard() : m_fourPole{true, true}

@@ -1,6 +1,7 @@
 #pragma once
 
-// Filter modes, in the order of the filter-type choices.
+// Filter modes, in the order of the filter-type choices; kFilterBypass
+// follows the last of them.
 enum FilterMode
 {
     kFilterLp4Pole,
@@ -15,13 +16,20 @@ enum FilterMode
     kFilterBypass,
 };
 
-constexpr int kFilterModeCount = 9;
+constexpr int kFilterModeCount = kFilterBypass;
 
 // In the four-pole modes filter A feeds filter B; in the others both filter
 // the input and their outputs are added.
 constexpr bool isFourPoleMode(int mode)
 {
     return mode >= kFilterLp4Pole && mode <= kFilterHp4Pole;
+}
+
+// The modes whose two filters are of different kinds: only there does a
+// separation below zero mean something.
+constexpr bool isDualMode(int mode)
+{
+    return mode >= kFilterLpBp && mode <= kFilterBpHp;
 }
 
 // Constants of one saturating filter pass at unit scale. The integrators are

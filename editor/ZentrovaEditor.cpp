@@ -47,9 +47,10 @@ constexpr int kAudioLane = EditorLane::kAudio;
 constexpr int kHostLane = EditorLane::kHost;
 constexpr int kNumLanes = kQueueLanes;
 constexpr std::int64_t kLastParameter = kParameterCount - 1;
-constexpr std::int64_t kFirstHarmonic = kNamedParameterCount;
-constexpr std::int64_t kLastWave1Harmonic = kNamedParameterCount + kHarmonicCount - 1;
-constexpr std::int64_t kFirstWave2Harmonic = kNamedParameterCount + kHarmonicCount;
+constexpr std::int64_t kFirstHarmonic = Param::W1Fund;
+constexpr std::int64_t kLastWave1Harmonic = Param::W2Fund - 1;
+constexpr std::int64_t kFirstWave2Harmonic = Param::W2Fund;
+constexpr std::int64_t kLastHarmonic = kLastHarmonicLevel;
 constexpr std::int64_t kHarmonicsPerWave = kHarmonicCount;
 constexpr std::int64_t kNumSynthParameters = kNamedParameterCount;
 // Far beyond any list of tooltips.
@@ -80,6 +81,10 @@ enum Tag : std::int64_t
     kLearnOff = EditorTag::kMidiLearnOff,
     kPatchModified = EditorTag::kPatchModified,
 };
+
+// The editor's own tags, here and in editor/layout/GuiInfo.cpp, lie above
+// the parameters'.
+static_assert(kGuiMode >= kParameterCount, "a parameter's tag would be one of the editor's own");
 
 enum QueueIndex : std::int64_t
 {
@@ -661,7 +666,7 @@ void ZentrovaEditor::resetParameterMonitor()
 
 void ZentrovaEditor::updateControlsForParameter(std::int64_t index, float value)
 {
-    if (index >= kFirstHarmonic && index <= kLastParameter)
+    if (index >= kFirstHarmonic && index <= kLastHarmonic)
     {
         if (m_harmonicSelect)
             m_harmonicSelect->setHarmonicLevel(static_cast<int>(index - kFirstHarmonic), levelByte(value));

@@ -1,5 +1,6 @@
 #include "patches/ProgramBankFiles.h"
 
+#include "Source/parameters/ParameterIndices.h"
 #include "patches/PatchFileIo.h"
 #include "patches/PatchTypeBits.h"
 #include "patches/Version1Patch.h"
@@ -18,6 +19,8 @@ constexpr std::size_t kVersion1ValuesOffset = kHeaderSize + kNameSize;
 constexpr std::size_t kVersion1ProgramSize = kVersion1ValuesOffset + 4 * Version1Patch::kValueCount;
 constexpr std::size_t kVersion1BankFileSize = kBankHeaderSize + Version1Patch::kBankPrograms * kVersion1ProgramSize;
 constexpr std::uint32_t kPatchParameterCount = 155;
+// Written into every program file: a new parameter changes the files.
+static_assert(kPatchParameterCount == kParameterCount, "a program file names the plug-in's parameter count");
 constexpr std::uint32_t kVersion1ParameterCount = 120;
 
 // The seven big-endian words of a program header.

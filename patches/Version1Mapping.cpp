@@ -1,5 +1,7 @@
 #include "patches/Version1Mapping.h"
 
+#include "dsp/FilterConstants.h"
+
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -17,8 +19,12 @@ struct CopiedRun
 constexpr CopiedRun kCopiedRuns[] = {
     {0, 0, 7},   {8, 7, 1},   {11, 10, 3}, {14, 13, 1}, {15, 13, 1}, {16, 14, 1}, {17, 16, 18}, {40, 34, 1},
     {42, 35, 2}, {45, 37, 5}, {51, 42, 1}, {53, 43, 1}, {55, 44, 2}, {58, 48, 3}, {62, 48, 3},  {66, 52, 1},
-    {69, 53, 1}, {79, 54, 1}, {81, 56, 13}, {107, 72, 48},
+    {69, 53, 1}, {79, 54, 1}, {81, 56, 13},
+    {Param::W1Fund, 72, 2 * kHarmonicCount},
 };
+
+// Version-1 filter types are the nine modes of today, in today's order.
+constexpr int kVersion1FilterModes = 9;
 }
 
 Version1Mapping mapVersion1Patch(const Version1Patch& program, const std::array<float, kVersion1MappedParameters>& defaults)
@@ -32,6 +38,9 @@ Version1Mapping mapVersion1Patch(const Version1Patch& program, const std::array<
         for (int i = 0; i < run.count; ++i)
             mapping.values[run.parameter + i] = v[run.value + i];
 
+    // The same mode where today's choices are more (exact while they are nine).
+    mapping.values[Param::FilterType] =
+        v[0] * static_cast<float>(kVersion1FilterModes - 1) / static_cast<float>(kFilterModeCount - 1);
     // The version-1 ranges of these two had twelve steps where today's have eleven.
     mapping.values[9] = v[8] * 11.0f / 12.0f;
     mapping.values[10] = v[9] * 11.0f / 12.0f;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Source/parameters/ParameterIndices.h"
 #include "patches/Version1Patch.h"
 
 #include <array>
 #include <string>
 
-constexpr int kVersion1MappedParameters = 155;
+constexpr int kVersion1MappedParameters = kParameterCount;
 // The one parameter a version-1 value reaches through its own text conversion.
 constexpr int kVersion1TextParameter = 57;
 
@@ -13,7 +14,7 @@ constexpr int kVersion1TextParameter = 57;
 struct Version1Mapping
 {
     std::string name;
-    // The 155 parameter values, the defaults where a version-1 program has no
+    // Every parameter's value, the default where a version-1 program has no
     // counterpart, and the default at kVersion1TextParameter too:
     std::array<float, kVersion1MappedParameters> values;
     // the value for that one is its parameter's text-to-value conversion of this

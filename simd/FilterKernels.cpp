@@ -3,6 +3,8 @@
 #include "dsp/FilterConstants.h"
 #include "simd/FilterKernelTemplates.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr FilterLimitVector sameInAllLanes(float v)
@@ -81,13 +83,14 @@ ZENTROVA_FILTER_KERNELS(BpHp, kBandPass, kHighPass, false)
 #undef ZENTROVA_FILTER_KERNELS
 #undef ZENTROVA_FILTER_KERNEL
 
-const FilterGroupKernel FilterTwoPairKernelTable[kFilterModeCount] = ZENTROVA_GROUP_KERNELS(V2);
-const FilterGroupKernel FilterFourPairKernelTable[kFilterModeCount] = ZENTROVA_GROUP_KERNELS(V4);
+const FilterGroupKernel FilterTwoPairKernelTable[] = ZENTROVA_GROUP_KERNELS(V2);
+const FilterGroupKernel FilterFourPairKernelTable[] = ZENTROVA_GROUP_KERNELS(V4);
+static_assert(std::size(FilterTwoPairKernelTable) == kFilterModeCount, "ZENTROVA_GROUP_KERNELS: one for each mode");
 
 #undef ZENTROVA_GROUP_KERNELS
 #undef KERNEL_BINARY_FOR
 
-const FilterKernel FilterKernelTable[36] = {
+const FilterKernel FilterKernelTable[] = {
     ProcessNothing, ProcessLp4Pole1, ProcessLp4Pole2, ProcessLp4Pole3,
     ProcessNothing, ProcessBp4Pole1, ProcessBp4Pole2, ProcessBp4Pole3,
     ProcessNothing, ProcessHp4Pole1, ProcessHp4Pole2, ProcessHp4Pole3,
@@ -98,3 +101,4 @@ const FilterKernel FilterKernelTable[36] = {
     ProcessNothing, ProcessLpHp1,    ProcessLpHp2,    ProcessLpHp3,
     ProcessNothing, ProcessBpHp1,    ProcessBpHp2,    ProcessBpHp3,
 };
+static_assert(std::size(FilterKernelTable) == kFilterKernelMasks * kFilterModeCount, "a row for each filter mode");

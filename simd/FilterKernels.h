@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FilterConstants.h"
+
 #include <cstdint>
 
 // Four-lane kernels of the dual filter. Every vector of the state holds the
@@ -36,8 +38,10 @@ using FilterKernel = void (*)(FilterKernelState* state, float* const* buffers, c
                               std::int64_t currentSteps, std::int64_t offset, std::int64_t newSteps,
                               std::int32_t frames);
 
-// Entry [mask + 4 x mode]; column 0 does nothing.
-extern const FilterKernel FilterKernelTable[36];
+// Entry [mask + kFilterKernelMasks x mode] for the active masks 0-3 of a
+// pair's two slots; column 0 does nothing.
+constexpr int kFilterKernelMasks = 4;
+extern const FilterKernel FilterKernelTable[];
 
 // Two or four pairs in one loop, so that the latency of each pair's passes is
 // filled with the others' work; the result is that of the single kernels.
@@ -47,23 +51,23 @@ using FilterGroupKernel = void (*)(FilterKernelState* const* states, float* cons
                                    std::int64_t currentSteps, std::int64_t offset, std::int64_t newSteps,
                                    std::int32_t frames);
 
-// Entry [mode].
-extern const FilterGroupKernel FilterTwoPairKernelTable[9];
-extern const FilterGroupKernel FilterFourPairKernelTable[9];
+// Entry [mode]: kFilterModeCount of them, here and in the wider tables.
+extern const FilterGroupKernel FilterTwoPairKernelTable[];
+extern const FilterGroupKernel FilterFourPairKernelTable[];
 
 // Sixteen or eight pairs in one loop on sixteen-lane vectors, for processors
 // with AVX-512 only; the result is again that of the single kernels.
 constexpr int kFilterWidePairs = 16;
-extern const FilterGroupKernel FilterWideKernelTable[9];
+extern const FilterGroupKernel FilterWideKernelTable[];
 constexpr int kFilterHalfWidePairs = 8;
-extern const FilterGroupKernel FilterHalfWideKernelTable[9];
+extern const FilterGroupKernel FilterHalfWideKernelTable[];
 
 // Eight or four pairs in one loop on eight-lane vectors, for processors with
 // AVX2 and FMA only; the result is again that of the single kernels.
 constexpr int kFilterAvx2Pairs = 8;
-extern const FilterGroupKernel FilterAvx2KernelTable[9];
+extern const FilterGroupKernel FilterAvx2KernelTable[];
 constexpr int kFilterHalfAvx2Pairs = 4;
-extern const FilterGroupKernel FilterHalfAvx2KernelTable[9];
+extern const FilterGroupKernel FilterHalfAvx2KernelTable[];
 
 // Twelve vectors for the four-pole modes, whose filter B runs at twice the
 // unit scale, then twelve for the parallel modes. In each group the six upper

@@ -174,8 +174,10 @@ struct QuickStretches<Y4>
 
 static_assert(sizeof(Y4) / sizeof(__m128) == kFilterAvx2Pairs, "one eight-lane group is eight pairs");
 static_assert(sizeof(Y2) / sizeof(__m128) == kFilterHalfAvx2Pairs, "one half eight-lane group is four pairs");
-const FilterGroupKernel FilterAvx2KernelTable[kFilterModeCount] = ZENTROVA_GROUP_KERNELS(Y4);
-const FilterGroupKernel FilterHalfAvx2KernelTable[kFilterModeCount] = ZENTROVA_GROUP_KERNELS(Y2);
+const FilterGroupKernel FilterAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y4);
+const FilterGroupKernel FilterHalfAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y2);
+static_assert(sizeof FilterAvx2KernelTable / sizeof FilterAvx2KernelTable[0] == kFilterModeCount,
+              "ZENTROVA_GROUP_KERNELS: one for each mode");
 
 #undef ZENTROVA_GROUP_KERNELS
 #undef KERNEL_BINARY_FOR

@@ -268,6 +268,21 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const CButtonState& buttons
 
 CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&)
 {
+    endDrag();
+    endEdit();
+    return kMouseResultHandled;
+}
+
+void CKnob::onMouseCancel()
+{
+    // A drag cut off (the host closed the editor) leaves the pointer as a
+    // release would, not hidden in the middle of the screen.
+    endDrag();
+    CControl::onMouseCancel();
+}
+
+void CKnob::endDrag()
+{
     if (m_frame)
     {
         if (m_modeLinear)
@@ -275,8 +290,8 @@ CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&)
         else
             m_frame->popCursor(m_cursorToken);
     }
-    endEdit();
-    return kMouseResultHandled;
+    m_modeLinear = false;
+    m_cursorToken = false;
 }
 
 bool CKnob::onWheel(const CPoint&, const float& distance, const CButtonState& buttons)

@@ -41,6 +41,7 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    void onMouseCancel() override;
     using CControl::onWheel;
     bool onWheel(const CPoint& where, const float& distance, const CButtonState& buttons) override;
     CKeyResult onKeyDown(VstKeyCode& keyCode) override;
@@ -49,6 +50,9 @@ public:
 
 protected:
     void compute();
+    // The pointer back as it was before the press: shown where it was
+    // pressed, or with the cursor it had.
+    void endDrag();
 
     CPoint m_offset;
     CColor m_colorHandle = kColorWhite;

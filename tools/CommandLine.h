@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +193,69 @@ inline std::string formatBytes(std::uint64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
+// No deadline: a read waits for a writer as long as it takes.
+constexpr std::chrono::steady_clock::time_point kNoDeadline = std::chrono::steady_clock::time_point::max();
+
+// Reads the open file (not a folder) to its end into bytes, at most limit of
+// them, kind naming what it should hold in the refusal of more. A writer of
+// a pipe is waited for until the deadline; on a file opened non-blocking, a
+// pipe without a writer reads as empty rather than being waited on. Empty
+// when all was read; else why not.
+inline std::string readBoundedDescriptor(int file, std::uint64_t limit, const std::string& kind,
+                                         std::vector<unsigned char>& bytes,
+                                         std::chrono::steady_clock::time_point deadline = kNoDeadline)
+{
+    struct stat status;
+    if (::fstat(file, &status) != 0)
+        return whyNotRead(errno);
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > limit)
+        return formatBytes(static_cast<std::uint64_t>(status.st_size)) + ", far larger than any " + kind +
+               " (at most " + formatBytes(limit) + " are read)";
+    if (S_ISREG(status.st_mode))
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    // A blocking read could outwait the deadline: it is asked first.
+    const bool blocking = (::fcntl(file, F_GETFL) & O_NONBLOCK) == 0;
+    bool waitFirst = blocking;
+    unsigned char block[1 << 16];
+    for (;;)
+    {
+        if (waitFirst)
+        {
+            int wait = -1;
+            if (deadline != kNoDeadline)
+            {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                wait = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
+            }
+            pollfd ready{file, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, wait);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled == 0)
+                return "its writer had not finished it when the time was up";
+        }
+        const ssize_t got = ::read(file, block, sizeof block);
+        waitFirst = blocking || (got < 0 && errno == EAGAIN);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got < 0)
+            return whyNotRead(errno);
+        if (got == 0)
+            return std::string();
+        if (bytes.size() + static_cast<std::size_t>(got) > limit)
+            return "more than " + formatBytes(limit) + ", far larger than any " + kind;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+}
+
+// Whether the open file is a folder.
+inline bool isFolder(int file)
+{
+    struct stat status;
+    return ::fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // The whole file named by an option, of at most limit bytes, kind naming
 // what it should hold in the refusal of a larger one; throws
 // std::runtime_error naming the path and why not. A device or a pipe is read
@@ -200,46 +266,13 @@ inline std::vector<unsigned char> readBoundedFile(const std::string& path, std::
     const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
         throw std::runtime_error("cannot read " + path + ": " + whyNotRead(errno));
-    std::vector<unsigned char> bytes;
-    std::string refusal;
-    struct stat status;
-    if (::fstat(file, &status) != 0)
-        refusal = whyNotRead(errno);
-    else if (S_ISDIR(status.st_mode))
+    if (isFolder(file))
     {
         ::close(file);
         throw std::runtime_error(path + " is a folder");
     }
-    else if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > limit)
-        refusal = formatBytes(static_cast<std::uint64_t>(status.st_size)) + ", far larger than any " + kind +
-                  " (at most " + formatBytes(limit) + " are read)";
-    else
-    {
-        // A writer that is there is waited for.
-        ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
-        if (S_ISREG(status.st_mode))
-            bytes.reserve(static_cast<std::size_t>(status.st_size));
-        unsigned char block[1 << 16];
-        for (;;)
-        {
-            const ssize_t got = ::read(file, block, sizeof block);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-            {
-                refusal = whyNotRead(errno);
-                break;
-            }
-            if (got == 0)
-                break;
-            if (bytes.size() + static_cast<std::size_t>(got) > limit)
-            {
-                refusal = "more than " + formatBytes(limit) + ", far larger than any " + kind;
-                break;
-            }
-            bytes.insert(bytes.end(), block, block + got);
-        }
-    }
+    std::vector<unsigned char> bytes;
+    const std::string refusal = readBoundedDescriptor(file, limit, kind, bytes);
     ::close(file);
     if (!refusal.empty())
         throw std::runtime_error("cannot read " + path + ": " + refusal);

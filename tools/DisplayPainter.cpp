@@ -1,6 +1,7 @@
 #include "tools/DisplayPainter.h"
 
 #include "Source/parameters/ParameterTable.h"
+#include "dsp/FilterConstants.h"
 #include "tools/PanelStyle.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -270,20 +272,23 @@ void DisplayPainter::filterDisplay(cairo_t* cr, double width, double height, dou
         default: return highPass(octaves, poles);
         }
     };
+    // By mode: the responses drawn, 0-5 as the first six modes, -1 none.
     const int first[] = {0, 1, 2, 3, 4, 5, 0, 0, 1};
     const int second[] = {-1, -1, -1, -1, -1, -1, 1, 2, 2};
+    static_assert(std::size(first) == kFilterModeCount && std::size(second) == kFilterModeCount,
+                  "a picture for each filter mode");
     auto shape = [&](double p) {
         const double octaves = (p - 0.5) * 8.0;
         double level = response(first[frame], octaves + 1.0);
         if (second[frame] >= 0)
-            level = std::max(level, response(second[frame] + (frame >= 6 ? 3 : 0), octaves - 1.0));
+            level = std::max(level, response(second[frame] + (isDualMode(frame) ? 3 : 0), octaves - 1.0));
         // A resonant bump at the cutoff.
         level += 0.25 * std::exp(-std::pow((octaves + (second[frame] >= 0 ? 1.0 : 0.0)) * 1.6, 2.0)) *
                  (first[frame] == 1 ? 0.0 : 1.0);
         return std::clamp(0.55 + level * 1.5, -0.95, 0.95);
     };
     trace(cr, px, py, pw, ph, shape, unit);
-    caption(cr, valueName(Param::FilterType, frame, 9), width, height, unit);
+    caption(cr, valueName(Param::FilterType, frame, kFilterModeCount), width, height, unit);
 }
 
 void DisplayPainter::header(cairo_t* cr, const ImageRecipe& image, double width, double height, double unit,

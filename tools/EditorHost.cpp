@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/CommandLine.h"
 #include "tools/HostedPlugin.h"
 #include "tools/InputScript.h"
 
@@ -234,6 +235,10 @@ struct EditorHost::Impl
     Display* display = nullptr;
     FILE* log = stdout;
     std::mutex logMutex;
+    // The error of the first line the log did not take (0 when none was
+    // named), -1 while every line went out: a log that cannot be written
+    // ends the run in failure.
+    std::atomic<int> logError{-1};
     // What was written while a script runs, for its "waitfor" steps.
     std::atomic<bool> keepLines{false};
     std::vector<std::string> written;
@@ -331,11 +336,28 @@ struct EditorHost::Impl
         }
         if (options.quiet)
             return;
-        std::fprintf(log, "%s\n", text);
-        std::fflush(log);
+        writeLog(text);
     }
 
-    static void writeAll(int fd, const char* data, std::size_t size)
+    // A buffered line may only fail when it is flushed: both are checked.
+    void writeLog(const char* text)
+    {
+        if (log == nullptr)
+            return;
+        errno = 0;
+        if (std::fprintf(log, "%s\n", text) < 0 || std::fflush(log) != 0)
+            logFailed(errno);
+    }
+
+    void logFailed(int error)
+    {
+        int none = -1;
+        if (logError.compare_exchange_strong(none, error))
+            quit = true;
+    }
+
+    // Whether all of it was written.
+    static bool writeAll(int fd, const char* data, std::size_t size)
     {
         while (size > 0)
         {
@@ -343,10 +365,30 @@ struct EditorHost::Impl
             if (done < 0 && errno == EINTR)
                 continue;
             if (done <= 0)
-                return;
+                return false;
             data += done;
             size -= static_cast<std::size_t>(done);
         }
+        return true;
+    }
+
+    // Closes the log (a file of its own) after the last line; throws
+    // std::runtime_error naming it and why when a line of it was not
+    // written.
+    void finishLog()
+    {
+        if (log != nullptr && log != stdout)
+        {
+            errno = 0;
+            if (std::fclose(log) != 0)
+                logFailed(errno != 0 ? errno : EIO);
+            log = nullptr;
+        }
+        const int error = logError.load();
+        if (error >= 0)
+            throw std::runtime_error("cannot write the log " +
+                                     (options.logPath.empty() ? std::string("(standard output)") : options.logPath) +
+                                     ": " + whyNotWritten(error));
     }
 
     void startCapture()
@@ -449,14 +491,13 @@ struct EditorHost::Impl
     void passOn(const std::string& text, bool ours, bool newline)
     {
         if (ours && log != stdout)
-        {
-            std::fprintf(log, "%s\n", text.c_str());
-            std::fflush(log);
-        }
+            writeLog(text.c_str());
         else
         {
             const std::string out = newline ? text + "\n" : text;
-            writeAll(savedStdout, out.data(), out.size());
+            errno = 0;
+            if (!writeAll(savedStdout, out.data(), out.size()) && ours)
+                logFailed(errno);
         }
         std::lock_guard<std::mutex> lock(logMutex);
         written.push_back(text);
@@ -474,11 +515,12 @@ struct EditorHost::Impl
     {
         if (!options.logPath.empty())
         {
+            errno = 0;
             log = std::fopen(options.logPath.c_str(), "w");
             if (!log)
             {
                 log = stdout;
-                throw std::runtime_error("cannot write the log " + options.logPath);
+                throw std::runtime_error("cannot write the log " + options.logPath + ": " + whyNotWritten(errno));
             }
         }
         // Two threads talk to the server, each on its own connection.
@@ -1831,6 +1873,7 @@ int EditorHost::Impl::run(const InputScript* script)
     if (failedSteps > 0)
         line("host failed: %d script steps could not be done", failedSteps.load());
     line("host done");
+    finishLog();
     return failedSteps > 0 ? 1 : 0;
 }
 

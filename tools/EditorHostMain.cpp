@@ -1,6 +1,8 @@
 // zentrova-editor-host: opens a VST 2.4 plug-in's editor in a window of its
 // own on X11, for people and for the window tests (see EditorHost.h).
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -72,14 +74,28 @@ int main(int argc, char** argv)
 {
     // As hosts do: the user's locale, for the input method.
     std::setlocale(LC_ALL, "");
-    return runCommandLine<Options>("zentrova-editor-host", argc, argv, parse, usage, [](const Options& options) {
+    return runCommandLine<Options>("zentrova-editor-host", argc, argv, parse, usage, [](const Options& given) {
+        // --seconds counts from here: reading the script (a pipe whose
+        // writer dawdles) is part of the run.
+        const auto started = std::chrono::steady_clock::now();
+        const auto deadline = given.host.seconds > 0.0
+                                  ? started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(given.host.seconds))
+                                  : kNoDeadline;
         settleSimdSetting();
         // The plug-in before the script and the display: a missing file is
         // the first thing to fix, whatever else is wrong.
-        const PluginLibrary library(options.host.pluginPath);
+        const PluginLibrary library(given.host.pluginPath);
         InputScript script;
-        if (!options.script.empty())
-            script = InputScript::load(options.script);
+        if (!given.script.empty())
+            script = InputScript::load(given.script, deadline);
+        Options options = given;
+        if (options.host.seconds > 0.0)
+        {
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            // Still more than 0, which would mean no limit.
+            options.host.seconds = std::max(options.host.seconds - spent, 1e-3);
+        }
         EditorHost host(options.host);
         return host.run(options.script.empty() ? nullptr : &script);
     });

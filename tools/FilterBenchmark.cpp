@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,8 +23,8 @@
 
 namespace
 {
-const char* const modeNames[kFilterModeCount] = {"Lp4Pole", "Bp4Pole", "Hp4Pole", "LpLp", "BpBp",
-                                                 "HpHp",    "LpBp",    "LpHp",    "BpHp"};
+const char* const modeNames[] = {"Lp4Pole", "Bp4Pole", "Hp4Pole", "LpLp", "BpBp", "HpHp", "LpBp", "LpHp", "BpHp"};
+static_assert(std::size(modeNames) == kFilterModeCount, "a name for each filter mode");
 constexpr int kTicks = 16;
 constexpr int kSamples = kTicks * kFrameSamples;
 constexpr float kHostRate = 44100.0f;

@@ -1,5 +1,7 @@
 #include "tools/ImageCatalogue.h"
 
+#include "dsp/FilterConstants.h"
+
 namespace
 {
 using Kind = ImageRecipe::Kind;
@@ -59,8 +61,8 @@ std::vector<ImageRecipe> makeTable()
         recipe("Env_Select_btn", Kind::kLampButton, 2, 12, 8, {"1", "2"}),
         recipe("ExtClk_btn", Kind::kLampButton, 2, 12, 8, {"EXT"}),
         recipe("FileNotFound", Kind::kStatusIcon, 2, 6, 6, {"?"}),
-        recipe("Filter_Type_knob", Kind::kKnob, 9, 15, 15),
-        recipe("Filter_display", Kind::kFilterDisplay, 9, 40, 13),
+        recipe("Filter_Type_knob", Kind::kKnob, kFilterModeCount, 15, 15),
+        recipe("Filter_display", Kind::kFilterDisplay, kFilterModeCount, 40, 13),
         recipe("Fixed_Cont_Source_tristate", Kind::kSelectorColumn, 3, 14, 15, {"MW", "EXP", "AT"}),
         recipe("Fullsweep_knob", Kind::kKnob, 64, 15, 15),
         recipe("Function_knob", Kind::kKnob, 6, 15, 15),

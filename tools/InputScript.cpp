@@ -1,11 +1,14 @@
 #include "tools/InputScript.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include "tools/CommandLine.h"
+
+#include <cerrno>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -319,20 +322,24 @@ InputScript InputScript::parse(const std::string& text)
     return script;
 }
 
-InputScript InputScript::load(const std::string& path)
+InputScript InputScript::load(const std::string& path, std::chrono::steady_clock::time_point deadline)
 {
-    std::ostringstream text;
-    if (path == "-")
-        text << std::cin.rdbuf();
-    else
-    {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error))
-            throw std::runtime_error("cannot read the script " + path + ": it is a folder");
-        std::ifstream file(path);
-        if (!file)
-            throw std::runtime_error("cannot read the script " + path);
-        text << file.rdbuf();
-    }
-    return parse(text.str());
+    // Thousands of times any script written by hand or by a test: a device
+    // that never ends is refused rather than read until memory runs out.
+    constexpr std::uint64_t kLargestScript = 64u << 20;
+    const bool standardInput = path == "-";
+    // Not blocking: a pipe that no one writes to is an empty script, not a
+    // wait without end.
+    const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string name = standardInput ? std::string("from standard input") : path;
+    if (file < 0)
+        throw std::runtime_error("cannot read the script " + name + ": " + whyNotRead(errno));
+    std::vector<unsigned char> bytes;
+    const std::string refusal =
+        isFolder(file) ? "it is a folder" : readBoundedDescriptor(file, kLargestScript, "script", bytes, deadline);
+    if (!standardInput)
+        ::close(file);
+    if (!refusal.empty())
+        throw std::runtime_error("cannot read the script " + name + ": " + refusal);
+    return parse(std::string(bytes.begin(), bytes.end()));
 }

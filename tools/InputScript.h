@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,12 @@ public:
     // argument; what only the plug-in or the display can tell (a parameter
     // beyond its last, a key name) fails when the step runs.
     static InputScript parse(const std::string& text);
-    // "-" reads standard input.
-    static InputScript load(const std::string& path);
+    // "-" reads standard input. Throws std::runtime_error naming the path and
+    // why not when it cannot be read: no such file, a folder, more than 64
+    // MiB, or a pipe whose writer has not finished by the deadline.
+    static InputScript
+    load(const std::string& path,
+         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     const std::vector<ScriptStep>& steps() const { return m_steps; }
 

@@ -5,6 +5,7 @@
 // creations and closes with the cache in place.
 
 #include "patches/ChunkBuffer.h"
+#include "patches/ConfigurationText.h"
 #include "patches/PatchFileHandler.h"
 #include "patches/Uuid.h"
 #include "tools/CommandLine.h"
@@ -230,7 +231,9 @@ void addFolderToConfiguration(const std::string& home, const std::string& folder
     const std::size_t at = text.find(key);
     if (at == std::string::npos)
         throw std::runtime_error("no patch folders in the configuration");
-    text.insert(at + key.size(), "<folder name=\"Extra\" path=\"" + folder + "\"/>");
+    // Escaped as the configuration writes its own folders: any path, quotes,
+    // "<", "&" and "}" included, reads back as itself.
+    text.insert(at + key.size(), recordSafeXml("<folder name=\"Extra\" path=\"" + xmlAttributeText(folder) + "\"/>"));
     file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size())
         throw std::runtime_error("cannot write " + path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "tools/CommandLine.h"
 
@@ -115,7 +116,8 @@ MidiSequence MidiSequence::fromStandardMidiFileBytes(const std::vector<unsigned 
     int order = 0;
     // The header counts track chunks only: chunks of other types are skipped
     // without counting.
-    for (std::uint32_t track = 0; track < trackCount && !file.atEnd();)
+    std::uint32_t track = 0;
+    while (track < trackCount && !file.atEnd())
     {
         const std::uint32_t chunkType = file.bigEndian(4);
         const std::uint32_t length = file.bigEndian(4);
@@ -137,7 +139,13 @@ MidiSequence MidiSequence::fromStandardMidiFileBytes(const std::vector<unsigned 
                 const unsigned char type = chunk.byte();
                 const std::uint32_t metaLength = chunk.variableLength();
                 if (type == 0x51 && metaLength == 3)
-                    tempoChanges[tick] = chunk.bigEndian(3);
+                {
+                    const std::uint32_t tempo = chunk.bigEndian(3);
+                    // It would sound every later event at once.
+                    if (tempo == 0)
+                        throw std::runtime_error("MIDI file: a tempo of 0 microseconds a quarter note");
+                    tempoChanges[tick] = tempo;
+                }
                 else
                     chunk.skip(metaLength);
                 if (type == 0x2F)
@@ -168,6 +176,9 @@ MidiSequence MidiSequence::fromStandardMidiFileBytes(const std::vector<unsigned 
             events.push_back(event);
         }
     }
+    if (track < trackCount)
+        throw std::runtime_error("MIDI file: the header names " + std::to_string(trackCount) + " track" +
+                                 (trackCount == 1 ? "" : "s") + ", the file holds " + std::to_string(track));
 
     std::stable_sort(events.begin(), events.end(),
                      [](const TickEvent& a, const TickEvent& b) { return a.tick < b.tick; });

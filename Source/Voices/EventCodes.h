@@ -1,15 +1,18 @@
 #pragma once
 
+#include "Source/parameters/ParameterIndices.h"
+
 #include <cstdint>
 
 // The one code space of the engine's queues: parameter codes 0-154, pseudo
 // codes above them, and MIDI-derived codes kind << 16 | channel << 8 | note.
 namespace EventCode
 {
-constexpr std::int64_t kNumParameterCodes = 155;
+constexpr std::int64_t kNumParameterCodes = kParameterCount;
 
 constexpr std::int64_t ModWheel = 185;
 constexpr std::int64_t PitchBend = 186;
+static_assert(kNumParameterCodes <= ModWheel, "the pseudo codes follow the parameter codes");
 constexpr std::int64_t GateOn = 571;
 constexpr std::int64_t GateOff = 572;
 constexpr std::int64_t EnvelopeRestart = 573;

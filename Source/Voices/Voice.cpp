@@ -629,7 +629,7 @@ void Voice::applyControlEvent(const VoiceEvent& event, int tick)
 {
     const std::int64_t code = event.code;
     const std::int64_t value = event.value;
-    if (code >= Param::W1Fund && code < kParameterCount)
+    if (code >= Param::W1Fund && code <= kLastHarmonicLevel)
     {
         applyHarmonicLevel(code, value);
         return;

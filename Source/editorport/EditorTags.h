@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Source/parameters/ParameterIndices.h"
+
 #include <cstdint>
 
 // What the editor's queue items and control tags mean beyond the 155
@@ -35,4 +37,9 @@ constexpr int kFirstControllerBox = 190;
 constexpr int kFirstMidiLearn = 381;
 constexpr int kLastMidiLearn = 570;
 constexpr int kMidiLearnOff = 571;
+
+static_assert(kParameterCount <= kModWheel, "the queue items follow the parameters");
+static_assert(kFirstControllerBox + kParameterCount <= kFirstMidiLearn &&
+                  kFirstMidiLearn + kParameterCount - 1 <= kLastMidiLearn,
+              "a parameter's tag offset to its controller box or learn button stays in that range");
 } // namespace EditorTag

@@ -5,7 +5,8 @@
 // the parameter objects.
 
 // Parameters 0-106 have names and may be driven by MIDI controllers; the
-// levels of the two user waves' 24 harmonics follow them.
+// levels of the two user waves' 24 harmonics follow them. The tables of the
+// named parameters hold kNamedParameterCount rows.
 constexpr int kNamedParameterCount = 107;
 constexpr int kHarmonicCount = 24;
 constexpr int kParameterCount = kNamedParameterCount + 2 * kHarmonicCount;
@@ -35,3 +36,11 @@ enum Index : int
     W2Fund = W1Fund + kHarmonicCount,
 };
 }
+
+// The last harmonic level: a parameter after it is none of them.
+constexpr int kLastHarmonicLevel = Param::W2Fund + kHarmonicCount - 1;
+
+static_assert(Param::W1Fund == kNamedParameterCount, "kNamedParameterCount counts the names before W1Fund");
+// Hosts' automation and saved projects reach a parameter by its index: a
+// name added before W1Fund would move the 48 harmonic levels.
+static_assert(Param::W1Fund == 107, "the harmonic levels keep indices 107-154; see the README on a new parameter");

@@ -11,13 +11,15 @@
 #include "Source/parameters/PolyFloatParameter.h"
 #include "Source/parameters/StringParameter.h"
 #include "Source/parameters/VolumeParameter.h"
+#include "dsp/FilterConstants.h"
 #include "dsp/Lasting.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
-const ParameterNames parameterNameTable[kNamedParameterCount + 1] = {
+const ParameterNames parameterNameTable[] = {
     {"Filter Type", "Flt Typ", "FilterType"},
     {"Filter Q", "Flt Q", "FilterQ"},
     {"Filter Freq", "Flt Frq", "FilterFreq"},
@@ -127,9 +129,11 @@ const ParameterNames parameterNameTable[kNamedParameterCount + 1] = {
     {"Pan Spread", "PanSprd", "PanSpread"},
     {nullptr, nullptr, nullptr},
 };
+static_assert(std::size(parameterNameTable) == kNamedParameterCount + 1, "a row for each named parameter, then nulls");
 
-const char* const FilterTypeNames[9] = {"Low Pass",  "Bnd Pass", "Hi Pass",  "LP 2 Pole", "BP 2 Pole",
-                                        "HP 2 Pole", "LP // BP", "LP // HP", "BP // HP"};
+const char* const FilterTypeNames[] = {"Low Pass",  "Bnd Pass", "Hi Pass",  "LP 2 Pole", "BP 2 Pole",
+                                       "HP 2 Pole", "LP // BP", "LP // HP", "BP // HP"};
+static_assert(std::size(FilterTypeNames) == kFilterModeCount, "a name for each filter mode");
 
 namespace
 {
@@ -244,7 +248,7 @@ Parameter harmonic(int index)
 {
     static const Lasting<std::vector<HarmonicNames>> table([] {
         std::vector<HarmonicNames> made;
-        for (int i = Param::W1Fund; i < kParameterCount; ++i)
+        for (int i = Param::W1Fund; i <= kLastHarmonicLevel; ++i)
             made.push_back(makeHarmonicNames(i));
         return made;
     }());
@@ -257,7 +261,7 @@ Parameter harmonic(int index)
 std::unique_ptr<ZentrovaParameter> createParameterObject(int index)
 {
     using namespace Param;
-    if (index >= W1Fund && index < kParameterCount)
+    if (index >= W1Fund && index <= kLastHarmonicLevel)
         return harmonic(index);
     if (index < 0 || index >= kNamedParameterCount)
         return nullptr;

@@ -6,11 +6,12 @@
 #include <memory>
 
 // {display name, short name, patch key} of parameters 0..106, then a row of
-// null pointers.
-extern const ParameterNames parameterNameTable[kNamedParameterCount + 1];
+// null pointers: kNamedParameterCount + 1 rows.
+extern const ParameterNames parameterNameTable[];
 
-// The filter modes, in the order the filters number them.
-extern const char* const FilterTypeNames[9];
+// The filter modes, in the order the filters number them: kFilterModeCount
+// names.
+extern const char* const FilterTypeNames[];
 
 // The object that stands for parameter `index` (0..154), at value 0 and in
 // its first mode; null for any other index.

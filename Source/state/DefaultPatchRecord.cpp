@@ -3,7 +3,9 @@
 #include "Source/state/ZentrovaState.h"
 #include "dsp/Lasting.h"
 
-const DefaultPatchEntry builtInDefaultPatch[kNamedParameterCount] = {
+#include <iterator>
+
+const DefaultPatchEntry builtInDefaultPatch[] = {
     {"FilterType", "Low Pass"},
     {"FilterQ", "0.0000"},
     {"FilterFreq", "1593.00"},
@@ -112,6 +114,7 @@ const DefaultPatchEntry builtInDefaultPatch[kNamedParameterCount] = {
     {"PanMode", "1"},
     {"PanSpread", "50.00"},
 };
+static_assert(std::size(builtInDefaultPatch) == kNamedParameterCount, "an entry for each named parameter");
 
 const char* builtInDefaultText(int index)
 {

@@ -22,7 +22,8 @@ struct DefaultPatchEntry
     const char* text;
 };
 
-extern const DefaultPatchEntry builtInDefaultPatch[kNamedParameterCount];
+// kNamedParameterCount entries.
+extern const DefaultPatchEntry builtInDefaultPatch[];
 
 // The value text of parameter index (0..154) in the built-in default patch.
 const char* builtInDefaultText(int index);

@@ -12,6 +12,7 @@
 #include "Source/state/PatchVersion.h"
 #include "Source/state/Version1Conversion.h"
 #include "Source/ticpp/ticpp.h"
+#include "dsp/FilterConstants.h"
 #include "patches/PatchFileHandler.h"
 #include "patches/PatchFileIo.h"
 
@@ -231,8 +232,8 @@ void ZentrovaState::checkSwitches(long index, int lane, bool loading)
     if (triggers(FilterType))
     {
         // Separation below zero only means something for the dual modes.
-        float v = m_parameters[FilterType]->getValue();
-        bool dual = v >= 0.6875f || std::isnan(v);
+        const float v = m_parameters[FilterType]->getValue();
+        const bool dual = isDualMode(choiceOf(FilterType)) || std::isnan(v);
         static_cast<FloatParameter*>(m_parameters[FilterSep].get())->setMinimum(dual ? -24.0f : 0.0f);
     }
     if (triggers(AuxModDestination))

@@ -76,6 +76,7 @@ CMouseEventResult CGraphBar::onMouseDown(CPoint& where, const CButtonState& butt
     {
         m_paintMode = false;
         m_restorePoint = where;
+        m_pointerHidden = m_frame != nullptr;
         if (m_frame)
             where = m_frame->hideCursor(this, where);
         m_clickPoint = where;
@@ -154,18 +155,32 @@ void CGraphBar::paintAt(const CPoint& where, const CButtonState& buttons)
 
 CMouseEventResult CGraphBar::onMouseUp(CPoint&, const CButtonState&)
 {
+    endDrag();
+    tellMonitor();
+    endEdit();
+    return kMouseResultHandled;
+}
+
+void CGraphBar::onMouseCancel()
+{
+    // A drag cut off (the host closed the editor) leaves the pointer as a
+    // release would, not hidden in the middle of the screen.
+    endDrag();
+    CControl::onMouseCancel();
+}
+
+void CGraphBar::endDrag()
+{
     if (m_paintMode)
     {
         if (m_frame)
             m_frame->popCursor(m_cursorPushed);
         m_cursorPushed = false;
     }
-    else if (m_frame)
+    else if (m_frame && m_pointerHidden)
         m_frame->unhideCursorAt(this, m_restorePoint);
     m_paintMode = false;
-    tellMonitor();
-    endEdit();
-    return kMouseResultHandled;
+    m_pointerHidden = false;
 }
 
 bool CGraphBar::onWheel(const CPoint&, const float& distance, const CButtonState& buttons)

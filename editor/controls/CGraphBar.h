@@ -18,6 +18,7 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
+    void onMouseCancel() override;
     using CControl::onWheel;
     bool onWheel(const CPoint& where, const float& distance, const CButtonState& buttons) override;
     // where is in the container's coordinates; a point over another bar is
@@ -37,6 +38,8 @@ private:
     static constexpr CButtonState kFineWheel = kButtonMiddle | kModShift;
 
     void startRange(CButtonState buttons);
+    // The pointer back as it was before the press.
+    void endDrag();
 
     CCoord m_segmentHeight;
     std::int64_t m_segmentCount;
@@ -50,4 +53,5 @@ private:
     float m_step = 0.0f;
     CButtonState m_lastButtons = 0;
     bool m_cursorPushed = false;
+    bool m_pointerHidden = false;
 };

@@ -1,5 +1,6 @@
 #include "editor/layout/GuiInfo.h"
 
+#include "Source/editorport/EditorTags.h"
 #include "Source/parameters/ParameterTable.h"
 #include "dsp/Lasting.h"
 #include "editor/widgets/Widget.h"
@@ -18,14 +19,26 @@ struct TagName
 
 // The editor's own tags; the parameters come first, by their patch keys.
 // Only the first of each run of harmonic levels has a name.
-const TagName kEditorTags[] = {{107, "Wave1Fundamental"}, {131, "Wave2Fundamental"}, {155, "GuiMode"},
-    {156, "EffectsOpen"}, {181, "HarmonicWaveSave"}, {182, "HarmonicWaveSelect0"}, {183, "HarmonicWaveSelect1"},
-    {184, "HarmonicWaveSaveSelect"}, {185, "ModWheel"}, {186, "BendWheel"}, {187, "KnobMode"},
-    {188, "LayoutSelector"}, {189, "MidiBankSelect"}, {157, "PatchInc"}, {175, "PatchInfoActive"},
+constexpr TagName kEditorTags[] = {{Param::W1Fund, "Wave1Fundamental"}, {Param::W2Fund, "Wave2Fundamental"},
+    {155, "GuiMode"}, {156, "EffectsOpen"}, {181, "HarmonicWaveSave"}, {182, "HarmonicWaveSelect0"},
+    {183, "HarmonicWaveSelect1"}, {184, "HarmonicWaveSaveSelect"}, {185, "ModWheel"}, {186, "BendWheel"},
+    {187, "KnobMode"}, {188, "LayoutSelector"}, {189, "MidiBankSelect"}, {157, "PatchInc"}, {175, "PatchInfoActive"},
     {165, "BrowserClose"}, {158, "PatchDec"}, {167, "PatchSave"}, {599, "PatchModified"}, {159, "BankList"},
     {160, "PatchList"}, {161, "ProgramList"}, {162, "ClearProgram"}, {163, "ClearBank"}, {168, "PatchMem1"},
     {169, "PatchMem2"}, {170, "PatchMem3"}, {171, "PatchMem4"}, {172, "SplashOpen"}, {173, "SplashClose"},
     {164, "BrowserOpen"}, {166, "BrowserRefresh"}};
+
+// Beside the harmonic levels' names and the patch-modified display, every
+// tag of the table lies between the parameters' and the controller boxes'.
+constexpr bool ownTagsFollowTheParameters()
+{
+    for (const TagName& row : kEditorTags)
+        if (row.tag != Param::W1Fund && row.tag != Param::W2Fund && row.tag != EditorTag::kPatchModified &&
+            (row.tag < kParameterCount || row.tag >= EditorTag::kFirstControllerBox))
+            return false;
+    return true;
+}
+static_assert(ownTagsFollowTheParameters(), "the editor's own tags lie above the parameters' and below the boxes'");
 
 // A leading decimal integer as atoi reads it, without its undefined
 // behaviour on overflow.

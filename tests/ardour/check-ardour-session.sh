@@ -15,7 +15,8 @@
 # The folder holds the two bundles: a build folder (default: build) or the
 # lib/vst folder of an install.
 #
-# Skips, successfully, where ardour7-lua is not installed.
+# Skips, successfully, where ardour7-lua is not installed. Its work folder
+# goes in TMPDIR (else /tmp) and is removed when it ends.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
@@ -25,7 +26,7 @@ if ! command -v ardour7-lua > /dev/null; then
   exit 0
 fi
 
-work="$(mktemp -d /tmp/zentrova-ardour-XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/zentrova-ardour-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 # Ardour and the plug-ins keep their settings in a home of their own.
 export HOME="$work/home"

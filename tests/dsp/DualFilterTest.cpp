@@ -47,9 +47,10 @@ Bounds outputBounds(int mode)
     const Bounds lowPass{kLowPassFloor, lowPassTop};
     const Bounds bandPass{kBandPassFloor, lowPassTop};
     const Bounds highPass{-kHighPassLimit, kHighPassLimit};
-    const Bounds used[kFilterModeCount][2] = {{lowPass, lowPass},   {highPass, lowPass},  {highPass, highPass},
-                                              {lowPass, lowPass},   {bandPass, bandPass}, {highPass, highPass},
-                                              {lowPass, bandPass},  {lowPass, highPass},  {bandPass, highPass}};
+    const Bounds used[][2] = {{lowPass, lowPass},  {highPass, lowPass},  {highPass, highPass},
+                              {lowPass, lowPass},  {bandPass, bandPass}, {highPass, highPass},
+                              {lowPass, bandPass}, {lowPass, highPass},  {bandPass, highPass}};
+    static_assert(std::size(used) == kFilterModeCount, "bounds for each filter mode");
     const Bounds& a = used[mode][0];
     const Bounds& b = used[mode][1];
     if (isFourPoleMode(mode))

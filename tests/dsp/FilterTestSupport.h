@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -174,6 +175,7 @@ inline PairRun randomRun(std::mt19937& rng, int samples, float level)
     return PairRun(in0, in1, words0, words1);
 }
 
-inline const char* const modeNames[kFilterModeCount] = {"Lp4Pole", "Bp4Pole", "Hp4Pole", "LpLp", "BpBp",
-                                                        "HpHp",    "LpBp",    "LpHp",    "BpHp"};
+inline const char* const modeNames[] = {"Lp4Pole", "Bp4Pole", "Hp4Pole", "LpLp", "BpBp",
+                                        "HpHp",    "LpBp",    "LpHp",    "BpHp"};
+static_assert(std::size(modeNames) == kFilterModeCount, "a name for each filter mode");
 }

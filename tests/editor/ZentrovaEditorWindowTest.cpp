@@ -515,6 +515,24 @@ TEST_F(EditorWindow, ALinearKnobDragCountsEveryPixelFromThePressWhateverTheHosts
     }
 }
 
+TEST_F(EditorWindow, ALinearKnobDragThatTheHostCutsOffByClosingTheEditorGivesThePointerBackAtThePress)
+{
+    REQUIRE_DISPLAY();
+    int knobX = 0;
+    int knobY = 0;
+    ASSERT_TRUE(centreOf("Regular", "FilterFreq", knobX, knobY));
+    const std::string at = std::to_string(knobX) + " " + std::to_string(knobY);
+    const HostRun run = runEditorHostWith(plugin(kDeliverables[1]),
+                                          "knobmode 2\nmove " + at +
+                                              "\npress 1\nsettle\nmoveby 0 -20\nsettle\ncursor\nclose\n"
+                                              "pointer\nrelease 1\n",
+                                          "", home("Regular"));
+    EXPECT_EQ(run.status, 0) << run.text();
+    const int closed = run.find("host 1 close");
+    ASSERT_GT(closed, run.find("host 1 cursor hidden")) << "the drag had hidden the pointer\n" << run.text();
+    EXPECT_GT(run.find("host 1 pointer " + at, closed), closed) << run.text();
+}
+
 TEST_F(EditorWindow, FiftyOpenAndCloseCyclesAndAHostDestroyedWindowLeaveNothingBehind)
 {
     REQUIRE_DISPLAY();

@@ -6,6 +6,10 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 const std::string kOpenMenu = "settle\nclick 1 300 133\nsettle\n";
@@ -52,6 +56,38 @@ TEST(EditorHost, AStepThatFailsOrAScriptThatCannotBeReadEndsInFailure)
                                    shellQuoted(ZENTROVA_WINDOW_TEST_PLUGIN_PATH) + " --script " + shellQuoted(folder));
     EXPECT_EQ(script.status, 1) << script.output;
     EXPECT_TRUE(script.says("cannot read the script " + folder + ": it is a folder")) << script.output;
+}
+
+// Read as the other tools read their files, within --seconds; a log that
+// takes no line ends the run in failure.
+TEST(EditorHost, AScriptIsReadWithinBoundsAndALogThatCannotBeWrittenIsAFailure)
+{
+    REQUIRE_DISPLAY();
+    const std::string host = "timeout -k 5 60 " + shellQuoted(ZENTROVA_EDITOR_HOST_PATH) + " " +
+                             shellQuoted(ZENTROVA_WINDOW_TEST_PLUGIN_PATH);
+    const ToolRun endless = runTool(host + " --script /dev/zero");
+    EXPECT_EQ(endless.status, 1) << endless.output;
+    EXPECT_TRUE(endless.says("cannot read the script /dev/zero: more than 64 MiB, far larger than any script"))
+        << endless.output;
+
+    const std::string fifo = testing::TempDir() + "editor-host-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun unwritten = runTool(host + " --script " + shellQuoted(fifo) + " --seconds 30");
+    EXPECT_EQ(unwritten.status, 0) << "a pipe without a writer is an empty script\n" << unwritten.output;
+    EXPECT_TRUE(unwritten.says("host done")) << unwritten.output;
+    // A writer that never finishes: this test's own, kept from the host.
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const ToolRun waited = runTool(host + " --script " + shellQuoted(fifo) + " --seconds 1");
+    close(writer);
+    std::remove(fifo.c_str());
+    EXPECT_EQ(waited.status, 1) << waited.output;
+    EXPECT_TRUE(waited.says("cannot read the script " + fifo + ": its writer had not finished it when the time was up"))
+        << waited.output;
+
+    const ToolRun full = runHost("settle\n", "--log /dev/full");
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_TRUE(full.says("zentrova-editor-host: cannot write the log /dev/full: the disk is full")) << full.output;
 }
 
 TEST(EditorHost, ABadValueIsNamedWithWhatIsWrong)

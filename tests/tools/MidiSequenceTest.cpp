@@ -126,6 +126,35 @@ TEST(MidiSequence, DamagedFilesAreRefused)
     EXPECT_THROW(MidiSequence::fromStandardMidiFile("/nonexistent/file.mid"), std::runtime_error);
 }
 
+// Each would otherwise play as silence, or every note at once.
+TEST(MidiSequence, AZeroTempoOrAMissingTrackIsRefusedWithTheReason)
+{
+    const Bytes notes = track({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const struct
+    {
+        Bytes file;
+        const char* said;
+    } cases[] = {
+        {join({header(0, 1, 96), track({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x00, 0x90, 60, 100})}),
+         "MIDI file: a tempo of 0 microseconds a quarter note"},
+        {join({header(0, 1, 96), chunk("XFIH", {1, 2, 3, 4})}),
+         "MIDI file: the header names 1 track, the file holds 0"},
+        {join({header(1, 3, 96), notes, notes}), "MIDI file: the header names 3 tracks, the file holds 2"},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            MidiSequence::fromStandardMidiFileBytes(c.file);
+            ADD_FAILURE() << c.said << ": read";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ(error.what(), c.said);
+        }
+    }
+}
+
 TEST(MidiSequence, BuiltInPhraseReleasesEveryNoteItStarts)
 {
     const MidiSequence phrase = MidiSequence::builtInPhrase();

@@ -169,6 +169,14 @@ TEST(ZentrovaHost, AFileThatCannotBeReadSaysWhy)
     // A pipe that no one writes to.
     const std::string pipe = home.path() + "/pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // A note under a tempo of 0 microseconds a quarter note.
+    const std::string stopped = home.path() + "/stopped.mid";
+    {
+        const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,   0,   0,   6,    0,    0,  0,
+                                       1,    0,    96,   'M',  'T', 'r', 'k', 0,    0,    0,  11,
+                                       0x00, 0xFF, 0x51, 0x03, 0,   0,   0,   0x00, 0x90, 60, 100};
+        std::ofstream(stopped, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
     struct
     {
         std::string arguments;
@@ -178,6 +186,7 @@ TEST(ZentrovaHost, AFileThatCannotBeReadSaysWhy)
         {"--load-chunk " + shellQuoted(missing), "cannot read " + missing + ": no such file"},
         {"--load-chunk /dev/zero", "cannot read /dev/zero: more than 64 MiB, far larger than any state"},
         {"--load-chunk " + shellQuoted(pipe), "the plug-in refused the state in " + pipe},
+        {"--midi " + shellQuoted(stopped), stopped + ": MIDI file: a tempo of 0 microseconds a quarter note"},
     };
     for (const auto& c : cases)
     {

@@ -1,14 +1,18 @@
 // The library timing tool as a user meets it: run as a program, its private
 // home made in a TMPDIR of the test's own, where nothing may be left behind.
 
+#include "patches/PatchFolderList.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +100,34 @@ TEST(ZentrovaLibraryTiming, ARunRemovesItsHomeWhenItEnds)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.says("library: 2 patches in " + folders.tmp + "/zentrova-timing-")) << run.output;
     EXPECT_TRUE(folders.empty());
+}
+
+TEST(ZentrovaLibraryTiming, AFolderOfAnyNameIsConfiguredAsItself)
+{
+    ASSERT_TRUE(std::filesystem::exists(kTool)) << kTool << " is not built";
+    TimingFolders folders;
+    const std::string odd = folders.home.path() + "/a\"b<c&d}e";
+    std::filesystem::create_directories(odd);
+    const ToolRun run =
+        folders.timing(shellQuoted(kPlugin) + " --patches 1 --rounds 1 --keep --folder " + shellQuoted(odd));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t kept = run.output.find("home kept in ");
+    ASSERT_NE(kept, std::string::npos) << run.output;
+    const std::string home = run.output.substr(kept + 13, run.output.find('\n', kept) - kept - 13);
+    // As the plug-in wrote it again when its last instance closed.
+    std::ifstream file(home + "/config/com.vorlixworks.Zentrova2.sup");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string key = "{Inst Patch Folders}{";
+    const std::size_t begin = text.find(key);
+    ASSERT_NE(begin, std::string::npos) << text;
+    const std::size_t end = text.find("}\n", begin + key.size());
+    ASSERT_NE(end, std::string::npos) << text;
+    std::vector<std::string> paths;
+    for (const BankFolderInfo& bank :
+         PatchFolderList::read(text.substr(begin + key.size(), end - begin - key.size()), ~0u))
+        for (const FolderInfo& folder : bank.folders())
+            paths.push_back(folder.path);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), odd), paths.end()) << text;
 }
 
 TEST(ZentrovaLibraryTiming, AnInterruptedRunRemovesItsHome)

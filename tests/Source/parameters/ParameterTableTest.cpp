@@ -12,6 +12,7 @@
 #include "Source/parameters/PolyFloatParameter.h"
 #include "Source/parameters/StringParameter.h"
 #include "Source/parameters/VolumeParameter.h"
+#include "dsp/FilterConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +375,8 @@ TEST(ParameterTable, ChoiceListsInTheirOrder)
         }
     for (int index = 0; index < kNamedParameterCount; ++index)
         EXPECT_EQ(covered.count(index) == 1, rows[index].kind == Kind::String) << index;
-    for (int i = 0; i < 9; ++i)
+    ASSERT_EQ(choiceLists[0].texts.size(), static_cast<std::size_t>(kFilterModeCount));
+    for (int i = 0; i < kFilterModeCount; ++i)
         EXPECT_EQ(FilterTypeNames[i], choiceLists[0].texts[i]);
 }
 

@@ -6,6 +6,7 @@
 #include "editor/controls/CGraphBar.h"
 #include "editor/widgets/BarGraphWidget.h"
 
+#include "support/EditorHarness.h"
 #include "support/TestCanvas.h"
 #include "support/WidgetFixtures.h"
 
@@ -121,4 +122,20 @@ TEST(CGraphBar, AnOptionDragPaintsEveryBarItCrossesAndNeverReadsPastTheTable)
     EXPECT_GT(bars[4]->getValue(), middle);
     EXPECT_EQ(bars[5]->getValue(), 0.0f);
     EXPECT_FALSE(bench.editor.log.empty());
+}
+
+TEST(CGraphBar, ADragCutOffByTheEditorsCloseShowsThePointerWhereItWasPressed)
+{
+    EditorHarness open(CRect(0, 0, 200, 200));
+    auto* bar = new CGraphBar(CRect(20, 20, 28, 110), nullptr, 107, nullptr);
+    open.frame()->addView(bar);
+    CPoint down(24, 50);
+    open.frame()->onMouseDown(down, kButtonLeft);
+    ASSERT_TRUE(open.window->pointerHidden);
+    CPoint moved(960, 530);
+    open.frame()->onMouseMoved(moved, kButtonLeft);
+    // What the editor's close does to a press still held.
+    open.frame()->onMouseCancel();
+    EXPECT_FALSE(open.window->pointerHidden);
+    EXPECT_EQ(open.window->warps.back(), CPoint(24, 50));
 }
