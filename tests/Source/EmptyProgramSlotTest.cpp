@@ -19,9 +19,11 @@ constexpr int kFilterQ = 1;
 class EmptyProgramSlot : public ::testing::TestWithParam<Deliverable>
 {
 protected:
+    // Without factory patches, a fresh home's bank holds none: slot 5 is
+    // empty.
     std::unique_ptr<HostedPlugin> open()
     {
-        std::unique_ptr<HostedPlugin> plugin = loadPlugin(GetParam());
+        std::unique_ptr<HostedPlugin> plugin = loadBarePlugin(GetParam());
         plugin->resume();
         return plugin;
     }
