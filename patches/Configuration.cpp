@@ -268,14 +268,13 @@ struct Record
     std::string value;
 };
 
-// The records of a configuration text found as the reader finds them; a
-// value over several lines keeps its line breaks.
-std::vector<Record> recordsOf(const std::string& text)
+// Calls read(line, keyStart, keyEnd, valueStart, valueEnd) for each record
+// of the text after its header line, positions of the braces in the line,
+// which holds a value over several lines joined (with their line breaks
+// when asked).
+template <typename Read>
+void scanRecords(const std::string& text, std::size_t headerEnd, bool keepLineBreaks, Read read)
 {
-    std::vector<Record> records;
-    const std::size_t headerEnd = text.find_first_of("\r\n", headerStart(text));
-    if (headerEnd == std::string::npos)
-        return records;
     const std::vector<std::string> lines = splitLines(text.substr(headerEnd));
     for (std::size_t next = 0; next < lines.size();)
     {
@@ -290,15 +289,31 @@ std::vector<Record> recordsOf(const std::string& text)
         std::size_t valueEnd = line.find('}', valueStart);
         while (valueEnd == std::string::npos && next < lines.size())
         {
-            line += '\n';
+            if (keepLineBreaks)
+                line += '\n';
             line += lines[next++];
             valueEnd = line.find('}', valueStart);
         }
         if (valueEnd == std::string::npos)
             break;
-        records.push_back(Record{line.substr(keyStart + 1, keyEnd - keyStart - 1),
-                                 line.substr(valueStart + 1, valueEnd - valueStart - 1)});
+        read(line, keyStart, keyEnd, valueStart, valueEnd);
     }
+}
+
+// The records of a configuration text found as the reader finds them; a
+// value over several lines keeps its line breaks.
+std::vector<Record> recordsOf(const std::string& text)
+{
+    std::vector<Record> records;
+    const std::size_t headerEnd = text.find_first_of("\r\n", headerStart(text));
+    if (headerEnd == std::string::npos)
+        return records;
+    scanRecords(text, headerEnd, true,
+                [&records](const std::string& line, std::size_t keyStart, std::size_t keyEnd, std::size_t valueStart,
+                           std::size_t valueEnd) {
+                    records.push_back(Record{line.substr(keyStart + 1, keyEnd - keyStart - 1),
+                                             line.substr(valueStart + 1, valueEnd - valueStart - 1)});
+                });
     return records;
 }
 
@@ -874,29 +889,9 @@ int Configuration::readConfiguration(const std::string& text)
     if (headerEnd == std::string::npos)
         return kFileDone;
 
-    const std::vector<std::string> lines = splitLines(text.substr(headerEnd));
-    for (std::size_t next = 0; next < lines.size();)
-    {
-        std::string line = lines[next++];
-        const std::size_t keyStart = line.find('{');
-        if (keyStart == std::string::npos)
-            continue;
-        const std::size_t keyEnd = line.find('}');
-        if (keyEnd == std::string::npos || keyEnd < keyStart)
-            continue;
-        const std::size_t valueStart = line.find('{', keyEnd);
-        if (valueStart == std::string::npos)
-            continue;
-        std::size_t valueEnd = line.find('}', valueStart);
-        while (valueEnd == std::string::npos && next < lines.size())
-        {
-            line += lines[next++];
-            valueEnd = line.find('}', valueStart);
-        }
-        if (valueEnd == std::string::npos)
-            break;
-        readRecord(line, keyStart + 1, keyEnd, valueStart, valueEnd);
-    }
+    scanRecords(text, headerEnd, false,
+                [this](const std::string& line, std::size_t keyStart, std::size_t keyEnd, std::size_t valueStart,
+                       std::size_t valueEnd) { readRecord(line, keyStart + 1, keyEnd, valueStart, valueEnd); });
     return kFileDone;
 }
 
