@@ -2,6 +2,7 @@
 // home made in a TMPDIR of the test's own, where nothing may be left behind.
 
 #include "patches/PatchFolderList.h"
+#include "patches/PatchTypeBits.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/ToolRun.h"
 
@@ -124,7 +125,7 @@ TEST(ZentrovaLibraryTiming, AFolderOfAnyNameIsConfiguredAsItself)
     ASSERT_NE(end, std::string::npos) << text;
     std::vector<std::string> paths;
     for (const BankFolderInfo& bank :
-         PatchFolderList::read(text.substr(begin + key.size(), end - begin - key.size()), ~0u))
+         PatchFolderList::read(text.substr(begin + key.size(), end - begin - key.size()), kFileTypeInstrument))
         for (const FolderInfo& folder : bank.folders())
             paths.push_back(folder.path);
     EXPECT_NE(std::find(paths.begin(), paths.end(), odd), paths.end()) << text;
