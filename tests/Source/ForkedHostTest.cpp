@@ -71,8 +71,8 @@ protected:
         ASSERT_EQ(chunk.assignCompressed(patchDocument("609", {{"DelayTempo", "60"}}, "", "Slow")), 0);
         ASSERT_EQ(ProgramBankFiles::writeFxp(bank + "/Slow.fxp", "Slow", chunk, deliverable.isEffect), 0);
         std::ofstream(home.path() + "/.config/com.vorlixworks.Zentrova2.sup")
-            << "Zentrova Configuration File\n{Midi Banks}{<bank><program midi=\"3\" path=\""
-            << deliverable.treePrefix << "Bank/Slow\"/></bank>}\n";
+            << "Zentrova Configuration File\n{Midi Banks}{<bank><program midi=\"3\" path=\"" << deliverable.treePrefix
+            << "Bank/Slow\"/></bank>}\n";
     }
 
     std::unique_ptr<HostedPlugin> open(VstInt32 processLevel)
@@ -115,35 +115,39 @@ TEST_F(ForkedHost, TheChildProcessesOfflineOpensAnInstanceChangesProgramAndClose
     std::unique_ptr<HostedPlugin> busy = open(0);
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
-    std::thread busyThread([&] {
-        for (int count = 0; !stop; ++count)
+    std::thread busyThread(
+        [&]
         {
-            busy->setParameter(Param::DelayLengthLeft, float(count % 32) / 31.0f);
-            play(*busy, 1, {midiEvent(0, 0xC0, 3), midiEvent(1, 0x90, 48 + count % 24, 100)});
-            ++blocks;
-        }
-    });
+            for (int count = 0; !stop; ++count)
+            {
+                busy->setParameter(Param::DelayLengthLeft, float(count % 32) / 31.0f);
+                play(*busy, 1, {midiEvent(0, 0xC0, 3), midiEvent(1, 0x90, 48 + count % 24, 100)});
+                ++blocks;
+            }
+        });
     while (blocks < 20)
         std::this_thread::yield();
 
-    const bool returned = returnsInAChild([&] {
-        // The echo asks for more memory, then a block offline.
-        played->setProcessLevel(kVstProcessLevelOffline);
-        played->setParameter(Param::DelayTempo, 0.0f);
-        played->setParameter(Param::DelayLengthLeft, 1.0f);
-        play(*played, 20);
-        // A new instance, offline, with a MIDI program change.
-        std::unique_ptr<HostedPlugin> fresh = open(kVstProcessLevelOffline);
-        play(*fresh, 20, {midiEvent(0, 0x90, 64, 100), midiEvent(5, 0xC0, 3)});
-        play(*fresh, 20);
-        // The program's tempo, 60 of 31..192.
-        const bool changed = std::fabs(fresh->getParameter(Param::DelayTempo) - 29.0f / 161.0f) < 1e-6f;
-        fresh.reset();
-        played.reset();
-        // The busy one's thread is not in the child: it is closed here alone.
-        busy.reset();
-        return changed;
-    });
+    const bool returned = returnsInAChild(
+        [&]
+        {
+            // The echo asks for more memory, then a block offline.
+            played->setProcessLevel(kVstProcessLevelOffline);
+            played->setParameter(Param::DelayTempo, 0.0f);
+            played->setParameter(Param::DelayLengthLeft, 1.0f);
+            play(*played, 20);
+            // A new instance, offline, with a MIDI program change.
+            std::unique_ptr<HostedPlugin> fresh = open(kVstProcessLevelOffline);
+            play(*fresh, 20, {midiEvent(0, 0x90, 64, 100), midiEvent(5, 0xC0, 3)});
+            play(*fresh, 20);
+            // The program's tempo, 60 of 31..192.
+            const bool changed = std::fabs(fresh->getParameter(Param::DelayTempo) - 29.0f / 161.0f) < 1e-6f;
+            fresh.reset();
+            played.reset();
+            // The busy one's thread is not in the child: it is closed here alone.
+            busy.reset();
+            return changed;
+        });
 
     stop = true;
     busyThread.join();
@@ -156,8 +160,10 @@ TEST_F(ForkedHost, TheChildClosesTheLastInstanceWhoseWorkerStayedInTheParent)
 {
     std::unique_ptr<HostedPlugin> played = open(0);
     play(*played, 40, {midiEvent(0, 0x90, 60, 100), midiEvent(0, 0xC0, 3)});
-    EXPECT_TRUE(returnsInAChild([&] {
-        played.reset();
-        return true;
-    }));
+    EXPECT_TRUE(returnsInAChild(
+        [&]
+        {
+            played.reset();
+            return true;
+        }));
 }

@@ -41,7 +41,8 @@ float normalised(int value, int low, int high)
 // The answers of the command-line host, offline, its transport stopped.
 VstIntPtr offlineHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
-    static VstTimeInfo time = [] {
+    static VstTimeInfo time = []
+    {
         VstTimeInfo info{};
         info.sampleRate = kRate;
         info.tempo = 120.0;
@@ -124,10 +125,10 @@ protected:
     // the block.
     static std::vector<float> render(AEffect* effect, int block, double seconds)
     {
-        const auto dispatch = [effect](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
-            return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-        };
-        const auto setChunk = [&](const ParameterTexts& patch) {
+        const auto dispatch = [effect](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr)
+        { return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f); };
+        const auto setChunk = [&](const ParameterTexts& patch)
+        {
             std::vector<unsigned char> chunk = plainChunk(patchDocument("609", patch));
             dispatch(effSetChunk, 1, VstIntPtr(chunk.size()), chunk.data());
         };
@@ -147,7 +148,8 @@ protected:
         for (int done = 0; done < total; done += block, ++count)
         {
             const int n = std::min(block, total - done);
-            const auto at = [&](double seconds) {
+            const auto at = [&](double seconds)
+            {
                 const int frame = int(seconds * kRate);
                 return frame >= done && frame < done + n ? frame - done : -1;
             };
@@ -187,7 +189,8 @@ protected:
             {
                 for (const int controller : {kLengthLeftController, kLengthRightController})
                     events.push_back(midiEvent(int(random() % unsigned(n)), 0xB0, controller, int(random() % 128)));
-                events.push_back(midiEvent(int(random() % unsigned(n)), 0xB0, kTempoController, 55 + int(random() % 35)));
+                events.push_back(
+                    midiEvent(int(random() % unsigned(n)), 0xB0, kTempoController, 55 + int(random() % 35)));
             }
             std::vector<unsigned char> storage;
             if (!events.empty())

@@ -67,8 +67,7 @@ std::ostream& operator<<(std::ostream& out, const Ordering& ordering)
 class HeldAnswers
 {
 public:
-    HeldAnswers(ProgramChangeWorker::Client* client, const Ordering& ordering)
-        : m_client(client), m_ordering(ordering)
+    HeldAnswers(ProgramChangeWorker::Client* client, const Ordering& ordering) : m_client(client), m_ordering(ordering)
     {
         ProgramChangeWorker::serveByHand(&HeldAnswers::woken, this);
     }
@@ -233,9 +232,8 @@ public:
     // rate.
     float loudest(double from, double to) const
     {
-        const auto at = [this](double second) {
-            return std::size_t(std::max(0.0, second - m_rateSince) * m_rate) + m_rateStart;
-        };
+        const auto at = [this](double second)
+        { return std::size_t(std::max(0.0, second - m_rateSince) * m_rate) + m_rateStart; };
         float peak = 0.0f;
         for (std::size_t i = at(from); i < at(to) && i < m_loudness.size(); ++i)
             peak = std::max(peak, m_loudness[i]);
@@ -260,10 +258,9 @@ private:
 // All echo: the output holds nothing but the repeats.
 ParameterTexts wetEcho(const char* tempo, const char* length)
 {
-    return {{"UnisonMode", "Off"},       {"ChorusLevel", "Off"},       {"DelayLevel", "100"},
-            {"DelayMixLeft", "100"},     {"DelayMixRight", "100"},     {"DelayFeedbackLeft", "0"},
-            {"DelayFeedbackRight", "0"}, {"DelayTempo", tempo},        {"DelayUnits", "4"},
-            {"DelayLengthLeft", length}, {"DelayLengthRight", length}};
+    return {{"UnisonMode", "Off"},    {"ChorusLevel", "Off"},      {"DelayLevel", "100"},       {"DelayMixLeft", "100"},
+            {"DelayMixRight", "100"}, {"DelayFeedbackLeft", "0"},  {"DelayFeedbackRight", "0"}, {"DelayTempo", tempo},
+            {"DelayUnits", "4"},      {"DelayLengthLeft", length}, {"DelayLengthRight", length}};
 }
 
 // The note struck at the second repeats after the delay, and not before.
@@ -286,7 +283,8 @@ protected:
         std::filesystem::create_directories(bank);
         const std::pair<const char*, ParameterTexts> patches[] = {
             {"Off", {{"DelayLevel", "Off"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}}},
-            {"Short", {{"DelayLevel", "50"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}, {"DelayLengthRight", "2"}}},
+            {"Short",
+             {{"DelayLevel", "50"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}, {"DelayLengthRight", "2"}}},
         };
         for (const auto& [name, patch] : patches)
         {
