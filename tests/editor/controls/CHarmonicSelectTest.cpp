@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 namespace
 {
 // One editor's three harmonic menus and its selector.
@@ -56,7 +58,9 @@ struct HarmonicMenus
 
 struct HarmonicFolder
 {
-    HarmonicFolder() : path(std::filesystem::path(testing::TempDir()) / "harmonic-menus")
+    // One per process: ctest runs this suite's cases side by side.
+    HarmonicFolder()
+        : path(std::filesystem::path(testing::TempDir()) / ("harmonic-menus-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
