@@ -3,11 +3,11 @@
 // child does with the instances it inherited or opens must return.
 
 #include "Source/parameters/ParameterIndices.h"
-#include "patches/ProgramBankFiles.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/UserMidiBank.h"
 #include "tools/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -63,17 +61,7 @@ bool returnsInAChild(const std::function<bool()>& steps)
 class ForkedHost : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const std::string bank = home.path() + "/.local/share/Vorlix/Zentrova2/" + deliverable.patchFolder + "/Bank";
-        std::filesystem::create_directories(bank);
-        ChunkBuffer chunk;
-        ASSERT_EQ(chunk.assignCompressed(patchDocument("609", {{"DelayTempo", "60"}}, "", "Slow")), 0);
-        ASSERT_EQ(ProgramBankFiles::writeFxp(bank + "/Slow.fxp", "Slow", chunk, deliverable.isEffect), 0);
-        std::ofstream(home.path() + "/.config/com.vorlixworks.Zentrova2.sup")
-            << "Zentrova Configuration File\n{Midi Banks}{<bank><program midi=\"3\" path=\"" << deliverable.treePrefix
-            << "Bank/Slow\"/></bank>}\n";
-    }
+    void SetUp() override { writeUserMidiBank(home.path(), deliverable, {{"Slow", {{"DelayTempo", "60"}}, 3}}); }
 
     std::unique_ptr<HostedPlugin> open(VstInt32 processLevel)
     {

@@ -7,19 +7,17 @@
 #include "Source/Zentrova.h"
 #include "Source/entry/PluginEntry.h"
 #include "Source/parameters/ParameterIndices.h"
-#include "patches/ProgramBankFiles.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/UserMidiBank.h"
 #include "tools/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -98,24 +96,18 @@ protected:
     {
         // A bank of patches whose echoes differ, two of them on MIDI
         // programs.
-        const std::string bank = home.path() + "/.local/share/Vorlix/Zentrova2/" + deliverable.patchFolder + "/Bank";
-        std::filesystem::create_directories(bank);
+        std::vector<UserPatch> patches;
         for (int i = 0; i < 10; ++i)
-        {
-            const ParameterTexts patch = {{"DelayLevel", std::to_string(40 + 5 * i)},
-                                          {"DelayTempo", std::to_string(60 + 12 * i)},
-                                          {"DelayLengthLeft", std::to_string(3 + 3 * i)},
-                                          {"DelayLengthRight", std::to_string(31 - 2 * i)},
-                                          {"DelayFeedbackLeft", "40"}};
-            const std::string name = "P" + std::to_string(i);
-            ChunkBuffer chunk;
-            ASSERT_EQ(chunk.assignCompressed(patchDocument("609", patch, "", name)), 0);
-            ASSERT_EQ(ProgramBankFiles::writeFxp(bank + "/" + name + ".fxp", name, chunk, deliverable.isEffect), 0);
-        }
-        const std::string prefix = std::string(deliverable.treePrefix) + "Bank/";
-        std::ofstream(home.path() + "/.config/com.vorlixworks.Zentrova2.sup")
-            << "Zentrova Configuration File\n{Midi Banks}{<bank><program midi=\"5\" path=\"" << prefix
-            << "P3\"/><program midi=\"7\" path=\"" << prefix << "P8\"/></bank>}\n";
+            patches.push_back({"P" + std::to_string(i),
+                               {{"DelayLevel", std::to_string(40 + 5 * i)},
+                                {"DelayTempo", std::to_string(60 + 12 * i)},
+                                {"DelayLengthLeft", std::to_string(3 + 3 * i)},
+                                {"DelayLengthRight", std::to_string(31 - 2 * i)},
+                                {"DelayFeedbackLeft", "40"}},
+                               i == 3   ? 5
+                               : i == 8 ? 7
+                                        : -1});
+        writeUserMidiBank(home.path(), deliverable, patches);
     }
 
     // The calls of a host exporting a project, shortened: a chord into a

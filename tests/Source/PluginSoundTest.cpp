@@ -4,21 +4,19 @@
 
 #include "Source/parameters/ParameterTable.h"
 #include "dsp/Fft.h"
-#include "patches/ProgramBankFiles.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/FrequencyAnalysis.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
 #include "tests/support/SoundingPlugin.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/UserMidiBank.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -593,21 +591,16 @@ TEST_P(PluginSound, OfflineRendersOfTheSameCallsAreTheSame)
     // Two library patches that MIDI program changes load: a long echo, whose
     // memory the worker brings, and another sound with a short one.
     const Deliverable& deliverable = GetParam();
-    const std::string bank = home.path() + "/.local/share/Vorlix/Zentrova2/" + deliverable.patchFolder + "/Bank";
-    std::filesystem::create_directories(bank);
-    const ParameterTexts longEcho = {{"DelayLevel", "63"},       {"DelayTempo", "157"},      {"DelayLengthLeft", "29"},
-                                     {"DelayLengthRight", "25"}, {"DelayFeedbackLeft", "40"}};
-    const ParameterTexts other = {{"Osc1Waveform", "Sawtooth"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "1"}};
-    for (const auto& [name, patch] : {std::make_pair("Long", longEcho), std::make_pair("Other", other)})
-    {
-        ChunkBuffer chunk;
-        ASSERT_EQ(chunk.assignCompressed(patchDocument("609", patch, "", name)), 0);
-        ASSERT_EQ(ProgramBankFiles::writeFxp(bank + "/" + name + ".fxp", name, chunk, deliverable.isEffect), 0);
-    }
-    const std::string prefix = std::string(deliverable.treePrefix) + "Bank/";
-    std::ofstream(home.path() + "/.config/com.vorlixworks.Zentrova2.sup")
-        << "Zentrova Configuration File\n{Midi Banks}{<bank><program midi=\"1\" path=\"" << prefix
-        << "Other\"/><program midi=\"2\" path=\"" << prefix << "Long\"/></bank>}\n";
+    writeUserMidiBank(home.path(), deliverable,
+                      {{"Long",
+                        {{"DelayLevel", "63"},
+                         {"DelayTempo", "157"},
+                         {"DelayLengthLeft", "29"},
+                         {"DelayLengthRight", "25"},
+                         {"DelayFeedbackLeft", "40"}},
+                        2},
+                       {"Other", {{"Osc1Waveform", "Sawtooth"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "1"}}, 1}});
+    ASSERT_FALSE(HasFatalFailure());
 
     const std::vector<VstMidiEvent> calls = {
         midiEvent(0, 0x90, 60, 100),         midiEvent(kRate / 5, 0x80, 60),

@@ -12,18 +12,16 @@
 #include "Source/entry/PluginEntry.h"
 #include "Source/parameters/ParameterIndices.h"
 #include "Source/parameters/ParameterTable.h"
-#include "patches/ProgramBankFiles.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/UserMidiBank.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -278,24 +276,12 @@ protected:
     void SetUp() override
     {
         // MIDI program 1: the echo off; program 2: a short echo that sounds.
-        const Deliverable& deliverable = instrumentDeliverable();
-        const std::string bank = home.path() + "/.local/share/Vorlix/Zentrova2/" + deliverable.patchFolder + "/Bank";
-        std::filesystem::create_directories(bank);
-        const std::pair<const char*, ParameterTexts> patches[] = {
-            {"Off", {{"DelayLevel", "Off"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}}},
-            {"Short",
-             {{"DelayLevel", "50"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}, {"DelayLengthRight", "2"}}},
-        };
-        for (const auto& [name, patch] : patches)
-        {
-            ChunkBuffer chunk;
-            ASSERT_EQ(chunk.assignCompressed(patchDocument("609", patch, "", name)), 0);
-            ASSERT_EQ(ProgramBankFiles::writeFxp(bank + "/" + name + ".fxp", name, chunk, false), 0);
-        }
-        const std::string prefix = std::string(deliverable.treePrefix) + "Bank/";
-        std::ofstream(home.path() + "/.config/com.vorlixworks.Zentrova2.sup")
-            << "Zentrova Configuration File\n{Midi Banks}{<bank><program midi=\"1\" path=\"" << prefix
-            << "Off\"/><program midi=\"2\" path=\"" << prefix << "Short\"/></bank>}\n";
+        writeUserMidiBank(
+            home.path(), instrumentDeliverable(),
+            {{"Off", {{"DelayLevel", "Off"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}}, 1},
+             {"Short",
+              {{"DelayLevel", "50"}, {"DelayTempo", "120"}, {"DelayLengthLeft", "3"}, {"DelayLengthRight", "2"}},
+              2}});
     }
 
     TemporaryHome home;
