@@ -51,6 +51,9 @@ public:
     static constexpr VstInt32 kNumPrograms = 128;
     static constexpr VstInt32 kNumParameters = kParameterCount;
     static constexpr VstInt32 kEditBufferProgram = 127;
+    // The edit buffer's source while it holds a patch that no program of the
+    // current bank gives (a chunk's patch the library does not hold).
+    static constexpr int kNoProgramSource = -1;
     static constexpr int kNumControlCues = ControlQueue::kCount;
     static constexpr int kNumGroupMasks = Engine::kGroupMasks;
     static constexpr int kNumGroups = Engine::kGroups;
@@ -129,9 +132,12 @@ public:
     virtual void convertPatchesAt(const std::string& address);
     // Selects a patch of the current bank by its list index: 0-126 as that
     // program, later ones as the edit buffer (program 127). With load it is
-    // loaded; when it cannot be, program 0 with the default patch.
+    // loaded; when it cannot be, program 0 with the default patch. A factory
+    // program whose file is damaged or missing keeps its number and plays
+    // the default patch under the name its slot lists.
     virtual void selectProgram(int index, bool keepEditBuffer, bool load);
-    // The edit buffer's source while program 127 is current.
+    // The edit buffer's source while program 127 is current: kNoProgramSource
+    // while it holds a patch no program gives.
     virtual int getCurrentProgramIndex();
     // Loads the library patch at the tree address as the program's patch;
     // false when there is none or its file is unusable.
@@ -170,7 +176,9 @@ public:
     // folder alone; with formats 0, into every folder of the bank that the
     // folder backs in their formats, or the configured formats when no bank
     // does. replace removes
-    // the patch's previous files; refresh brings the lists up to date.
+    // the patch's previous files; refresh brings the lists up to date. Once
+    // every file is written, the edit state is the saved patch, unedited,
+    // and shown as its program.
     void savePatchAs(const std::string& folderPath, const std::string& name, std::uint32_t formats, bool refresh,
                      bool replace);
     // Saves the patch into the snapshot bank under the present date and time.
@@ -282,9 +290,14 @@ private:
     // finds no room sends all notes off and every pedal up instead.
     void pushKeyboardEvent(int lane, const VoiceEvent& event);
     void releaseEverything(std::int64_t time);
-    // The program list shows the edit state's patch alone: a patch the
-    // library does not hold.
-    void listLoadedPatchOnly();
+    // The edit state's patch is one that no program gives: it stays in the
+    // edit buffer, and the program list stays the bank's.
+    void holdInEditBuffer();
+    // savePatchAs but for taking the saved patch: true when every file was
+    // written, savedAddress then its address in the library (empty when the
+    // library does not hold it).
+    bool writePatch(const std::string& givenFolder, const std::string& name, std::uint32_t formats, bool refresh,
+                    bool replace, std::string& savedAddress);
     void processBlock(float** inputs, float** outputs, VstInt32 sampleFrames, int replace);
     void processInPieces(float** inputs, float** outputs, VstInt32 sampleFrames, int replace);
     // Resting: whether this block leaves the engine at rest, the block

@@ -40,7 +40,11 @@ void Zentrova::setParameter(VstInt32 index, float value)
     if (!isParameter(index))
         return;
     ZentrovaState& state = m_stateHandler.getEditState();
+    const bool wasModified = state.m_modified;
     state.setParameterValue(index, value, ControlLane::kHostParameter);
+    // A state the engine does not play yet tells the editor nothing itself.
+    if (!wasModified && state.m_modified && !state.m_isCurrent)
+        setEditorParameter(EditorTag::kPatchModified, 1.0f);
     noteLaterChange(index, value, state, ControlLane::kHostParameter);
     parameterChanged(index);
     if (EditorPort* editor = m_pEditorPort)
@@ -108,7 +112,7 @@ VstInt32 Zentrova::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     if (!read)
         return 0;
     if (m_stateHandler.getEditState().m_notInLibrary)
-        listLoadedPatchOnly();
+        holdInEditBuffer();
     updateDisplay();
     return 1;
 }

@@ -40,8 +40,17 @@ void Zentrova::setProgram(VstInt32 program)
     {
         if (program != m_curProgram)
             selectProgram(program, false, true);
+        return;
     }
-    else if (m_curProgram == kEditBufferProgram && m_editBufferSource != kEditBufferProgram)
+    // The edit buffer gives what the host lists for it: the bank's 128th
+    // patch once another program played, the later patch it holds afresh,
+    // and a patch that no program gives as it is.
+    if (m_curProgram != kEditBufferProgram)
+    {
+        m_editBufferSource = kEditBufferProgram;
+        selectProgram(program, false, true);
+    }
+    else if (m_editBufferSource > kEditBufferProgram)
     {
         selectProgram(program, false, true);
     }
@@ -55,8 +64,7 @@ void Zentrova::selectProgram(int index, bool keepEditBuffer, bool load)
 
 bool Zentrova::chooseProgram(int index, bool keepEditBuffer, bool load)
 {
-    // A patch from outside the library stands alone until a bank is chosen.
-    if (index < 0 || m_stateHandler.getEditState().m_notInLibrary)
+    if (index < 0)
         return false;
     int toLoad = index;
     if (!keepEditBuffer)
@@ -87,8 +95,16 @@ bool Zentrova::chooseProgram(int index, bool keepEditBuffer, bool load)
         return false;
     }
     const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
-    if (!(toLoad >= 0 && toLoad < static_cast<int>(bank->patches.size()) &&
-          loadPatch(bank->patches[static_cast<std::size_t>(toLoad)]->address, toLoad)))
+    const PatchInfoPointer patch = toLoad >= 0 && toLoad < static_cast<int>(bank->patches.size())
+                                       ? bank->patches[static_cast<std::size_t>(toLoad)]
+                                       : nullptr;
+    if (patch && (patch->patchType & kFileTypeInvalid) != 0)
+    {
+        // A factory program whose file is gone keeps its number: what the
+        // host saved as this program must not land on another patch.
+        m_stateHandler.setDefaultPatch(patch->name);
+    }
+    else if (!(patch && loadPatch(patch->address, toLoad)))
     {
         m_stateHandler.setDefaultPatch();
         m_curProgram = 0;
@@ -112,7 +128,11 @@ int Zentrova::getCurrentProgramIndex()
 void Zentrova::stepProgram(int delta)
 {
     const auto size = static_cast<std::int64_t>(m_programs.currentBank()->patches.size());
-    std::int64_t next = static_cast<std::int64_t>(getCurrentProgramIndex()) + delta;
+    std::int64_t from = getCurrentProgramIndex();
+    // From a patch no program gives, the first step either way reaches an end.
+    if (from < 0)
+        from = delta < 0 ? 0 : -1;
+    std::int64_t next = from + delta;
     // Wrapped into the list whatever the step and wherever the edit buffer
     // pointed before the list changed.
     next = size > 0 ? ((next % size) + size) % size : 0;
@@ -130,11 +150,11 @@ int Zentrova::findProgramByAddress(const std::string& address) const
     return 0;
 }
 
-void Zentrova::listLoadedPatchOnly()
+void Zentrova::holdInEditBuffer()
 {
-    ProgramList::Patches alone{std::make_shared<const PatchInfo>(m_stateHandler.getEditState().m_patchInfo)};
-    m_programs.setCurrentBank(m_programs.currentBank()->info, std::move(alone));
-    setEditorParameter(EditorTag::kListsChanged, 0.0f);
+    m_curProgram = kEditBufferProgram;
+    m_editBufferSource = kNoProgramSource;
+    setEditorParameter(EditorTag::kRefreshBankViews, 0.0f);
 }
 
 bool Zentrova::switchToBank(const std::string& address)
@@ -451,9 +471,33 @@ void Zentrova::changeMidiProgram(int bank, int program)
 void Zentrova::savePatchAs(const std::string& givenFolder, const std::string& name, std::uint32_t formats, bool refresh,
                            bool replace)
 {
+    std::string address;
+    if (!writePatch(givenFolder, name, formats, refresh, replace, address))
+        return;
+    // What was saved is the patch now: its name, unedited, at its place in
+    // the library, or in the edit buffer when the library does not hold it.
+    PatchInfo saved;
+    const PatchInfoPointer listed = address.empty() ? nullptr : patchTree().getPatchInfo(address);
+    if (listed)
+        saved = *listed;
+    else
+        saved.name = name;
+    m_stateHandler.takeSavedPatch(saved);
+    if (listed)
+        showLibraryPatch(saved);
+    else
+        holdInEditBuffer();
+    setEditorParameter(EditorTag::kListsChanged, 0.0f);
+    updateDisplay();
+}
+
+bool Zentrova::writePatch(const std::string& givenFolder, const std::string& name, std::uint32_t formats, bool refresh,
+                          bool replace, std::string& savedAddress)
+{
+    savedAddress.clear();
     const std::string folderPath = writableFolder(givenFolder);
     if (folderPath.empty())
-        return;
+        return false;
     PatchTree& tree = patchTree();
     ZentrovaState& state = m_stateHandler.getEditState();
     std::string oldAddress = state.m_patchInfo.address;
@@ -478,7 +522,9 @@ void Zentrova::savePatchAs(const std::string& givenFolder, const std::string& na
         // the ones just written.
         const std::shared_ptr<PatchTreeBranch> bank =
             node->isBranch() ? std::static_pointer_cast<PatchTreeBranch>(node) : node->getParent();
-        if (bank && bank->getAddress() + name == oldAddress)
+        if (bank)
+            savedAddress = bank->getAddress() + name;
+        if (savedAddress == oldAddress)
             oldAddress.clear();
     }
     try
@@ -494,6 +540,9 @@ void Zentrova::savePatchAs(const std::string& givenFolder, const std::string& na
     // Only a rescan finds the new files (and loses the replaced ones).
     if (refresh)
         refreshPatchLists(std::string(), true);
+    else
+        savedAddress.clear();
+    return unwritten == 0;
 }
 
 void Zentrova::saveSnapshot()
@@ -544,7 +593,10 @@ void Zentrova::saveSnapshot()
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
-    savePatchAs(folder, snapshotName(local, local.tm_sec + static_cast<double>(now.tv_nsec) * 1e-9), 0, true, false);
+    // A snapshot keeps a copy: the patch played stays the one it was.
+    std::string saved;
+    writePatch(folder, snapshotName(local, local.tm_sec + static_cast<double>(now.tv_nsec) * 1e-9), 0, true, false,
+               saved);
 }
 
 std::string Zentrova::snapshotName(const std::tm& localTime, double seconds)
@@ -593,7 +645,8 @@ void Zentrova::setProgramName(char* name)
     const std::size_t kept = Utf8::cutLength(name, given, kVstMaxProgNameLen - 1);
     m_stateHandler.setEditPatchName(std::string(name, kept).c_str());
     if (EditorPort* editor = m_pEditorPort)
-        editor->setParameter(static_cast<VstInt32>(EditorTag::kProgramName), static_cast<float>(m_curProgram));
+        editor->setParameter(static_cast<VstInt32>(EditorTag::kProgramName),
+                             static_cast<float>(getCurrentProgramIndex()));
 }
 
 void Zentrova::getProgramName(char* name)

@@ -312,7 +312,7 @@ bool ZentrovaEditor::buildWindow(void* parentWindow)
     if (m_pZentrova)
     {
         m_pZentrova->refreshEditorParameters();
-        const bool modified = m_pZentrova->getStateHandler().getCurrentState().m_modified.load();
+        const bool modified = m_pZentrova->getStateHandler().getEditState().m_modified.load();
         updateControlsForParameter(kPatchModified, modified ? 1.0f : 0.0f);
     }
     buildPresetList();
@@ -519,7 +519,7 @@ void ZentrovaEditor::refreshAllControls()
         return;
     for (VstInt32 index = 0; index <= kLastParameter; ++index)
         applyGuiItem(ParameterIndexAndValue(index, m_pZentrova->getParameter(index)));
-    const bool modified = m_pZentrova->getStateHandler().getCurrentState().m_modified.load();
+    const bool modified = m_pZentrova->getStateHandler().getEditState().m_modified.load();
     updateControlsForParameter(kPatchModified, modified ? 1.0f : 0.0f);
 }
 

@@ -261,7 +261,8 @@ void PatchTree::tellFactoryProblems()
         for (std::size_t program = 0; program < order.size(); ++program)
             if (!bank.getChild(order[program]))
                 problems.push_back("program " + std::to_string(program) + " of " + bank.firstFolderPath() + ", \"" +
-                                   order[program] + "\", skipped: its patch file is missing or unreadable");
+                                   order[program] +
+                                   "\", plays the default patch: its patch file is missing or unreadable");
     }
     // On standard error, where a host's log shows it; the plug-in plays on
     // without the patch.

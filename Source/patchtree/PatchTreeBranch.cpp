@@ -119,7 +119,9 @@ void PatchTreeBranch::collectPatches(std::vector<PatchInfoPointer>& out, const s
         {
             const auto at = childAt(m_children, name);
             const std::size_t index = static_cast<std::size_t>(at - m_children.begin());
-            if (at != m_children.end() && at->first == name && !listed[index])
+            if (at == m_children.end() || at->first != name)
+                out.push_back(unreadablePatch(name));
+            else if (!listed[index])
             {
                 listed[index] = true;
                 at->second->collectPatches(out, std::string());
@@ -134,6 +136,19 @@ void PatchTreeBranch::collectPatches(std::vector<PatchInfoPointer>& out, const s
     splitAddress(address, head, rest);
     if (const PatchTreeNode::Pointer child = getChild(head))
         child->collectPatches(out, rest);
+}
+
+PatchInfoPointer PatchTreeBranch::unreadablePatch(const std::string& name) const
+{
+    // The patch keeps its place in the order, so that every later one keeps
+    // its own; its name says why it plays nothing of its own.
+    const bool damaged = std::any_of(m_patchFiles.begin(), m_patchFiles.end(),
+                                     [&name](const PatchFileInfo& record) { return record.name() == name; });
+    auto patch = std::make_shared<PatchInfo>(Uuid{});
+    patch->name = (damaged ? "Damaged: " : "Missing: ") + name;
+    patch->address = getAddress() + name;
+    patch->patchType = kFileTypeInvalid | (getPatchType() & kFileTypeReadOnly);
+    return patch;
 }
 
 void PatchTreeBranch::listBanks(std::vector<BankInfo>& out, const std::string&, int depth) const

@@ -60,7 +60,8 @@ public:
     // goes back in with addChild.
     void takeChild(const PatchTreeNode::Pointer& node);
     // The patches' order in the bank's list: the named ones first in this
-    // order, the rest after them in name order.
+    // order (one the bank lacks by a stand-in of kFileTypeInvalid), the rest
+    // after them in name order.
     void setListOrder(const std::vector<std::string>& names) { m_listOrder = names; }
     PatchTreeNode::Pointer getChild(const std::string& name) const;
     const std::vector<Child>& children() const { return m_children; }
@@ -91,6 +92,9 @@ private:
     template <typename Children>
     static auto childAt(Children& children, const std::string& name) -> decltype(children.begin());
     std::uint32_t convertVersion1Bank(PatchConversion& conversion);
+    // The stand-in for a patch the list order names but the bank lacks: its
+    // file is missing, or damaged.
+    PatchInfoPointer unreadablePatch(const std::string& name) const;
 
     // Read and replaced atomically.
     std::shared_ptr<const BankInfo> m_info;

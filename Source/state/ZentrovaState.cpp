@@ -431,6 +431,8 @@ bool ZentrovaState::readChunkXml(const ChunkBuffer& chunk, bool patchOnly, bool 
             readStatusXml(*status, keepBank);
     }
     m_notInLibrary = false;
+    // The patch as the chunk holds it, which a host loads as a preset.
+    m_modified = false;
     readPatchXml(*patch, version);
     if (resolve)
         resolveLibraryPatch(*root, *patch);

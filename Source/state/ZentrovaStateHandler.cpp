@@ -1,6 +1,7 @@
 #include "Source/state/ZentrovaStateHandler.h"
 
 #include "Source/Voices/EventCodes.h"
+#include "Source/editorport/EditorTags.h"
 #include "Source/shared/FileAccess.h"
 #include "Source/state/ZentrovaStateOwner.h"
 
@@ -41,6 +42,8 @@ bool ZentrovaStateHandler::readChunkXml(const ChunkBuffer& chunk, bool patchOnly
     if (read)
         m_editIndex.store(target, std::memory_order_release);
     endWrite(read);
+    if (read)
+        showEditedMark();
     return read;
 }
 
@@ -50,7 +53,7 @@ bool ZentrovaStateHandler::loadPatchFile(const PatchInfo& info, int programIndex
     return loadLocked(info, programIndex);
 }
 
-void ZentrovaStateHandler::setDefaultPatch()
+void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
 {
     std::lock_guard<std::mutex> writing(m_chunkMutex);
     // As a patch is loaded: into the state the engine does not play, which
@@ -61,8 +64,29 @@ void ZentrovaStateHandler::setDefaultPatch()
     ZentrovaState& state = *m_states[target];
     state.m_isCurrent = false;
     state.setDefaultPatch();
+    if (!name.empty())
+        state.setPatchName(name.c_str());
     m_editIndex.store(target, std::memory_order_release);
     endWrite(true);
+    showEditedMark();
+}
+
+void ZentrovaStateHandler::takeSavedPatch(const PatchInfo& info)
+{
+    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    beginWrite();
+    ZentrovaState& state = getEditState();
+    state.m_patchInfo = info;
+    state.m_patchData.name = info.name;
+    state.m_notInLibrary = info.address.empty();
+    state.m_modified = false;
+    endWrite(false);
+    showEditedMark();
+}
+
+void ZentrovaStateHandler::showEditedMark()
+{
+    m_pOwner->setEditorParameter(EditorTag::kPatchModified, getEditState().m_modified ? 1.0f : 0.0f);
 }
 
 std::string ZentrovaStateHandler::editPatchName()
@@ -135,6 +159,7 @@ bool ZentrovaStateHandler::loadLocked(const PatchInfo& info, int programIndex)
     // Still claimed: no block can switch to it before the owner is done.
     m_pOwner->patchLoaded(state);
     endWrite(true);
+    showEditedMark();
     return true;
 }
 

@@ -41,8 +41,11 @@ public:
     bool loadPatchFile(const PatchInfo& info, int programIndex);
     // Where a library patch could not be loaded: the default patch is read
     // into the inactive state and made the edit state, pending the switch,
-    // as a loaded patch is.
-    void setDefaultPatch();
+    // as a loaded patch is; named name when one is given.
+    void setDefaultPatch(const std::string& name = std::string());
+    // The edit state was just saved as the patch info describes: it takes
+    // its record and name and is no longer edited.
+    void takeSavedPatch(const PatchInfo& info);
     // Host threads: the edit state's patch name (its file's name when it has
     // none), which the audio thread may be writing.
     std::string editPatchName();
@@ -88,6 +91,9 @@ private:
     bool loadLocked(const PatchInfo& info, int programIndex);
     // Host threads, before writing the inactive state.
     void waitForEngine(const ZentrovaState& state) const;
+    // The editor's edited mark follows the edit state at once, whether or
+    // not a block ever switches the engine to it.
+    void showEditedMark();
 
     std::unique_ptr<ZentrovaState> m_states[2];
     std::atomic<int> m_switch{0};

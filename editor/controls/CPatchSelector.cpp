@@ -35,12 +35,15 @@ void CPatchSelector::rebuild()
     if (m_effect)
         for (const PatchInfoPointer& patch : m_effect->getCurrentBankPatches())
             m_menu->addEntry(new CMenuItem(patch ? patch->name.c_str() : ""));
-    // An empty bank still names the patch that plays, in an entry that
-    // opens no menu.
-    m_standIn = m_menu->getNbEntries() == 0;
+    m_bankEntries = m_menu->getNbEntries();
+    // The patch that plays is named in an entry of its own after the bank's
+    // when no entry gives it: in an empty bank (which opens no menu), and
+    // for a patch that no program gives.
+    const int program = m_effect ? m_effect->getCurrentProgramIndex() : 0;
+    m_standIn = m_bankEntries == 0 || program < 0;
     if (m_standIn)
         m_menu->addEntry(new CMenuItem(""));
-    selectCurrent();
+    showProgram(program);
     m_menu->setDirty(true);
 }
 
@@ -48,26 +51,41 @@ void CPatchSelector::selectCurrent()
 {
     if (!m_effect)
         return;
+    const int program = m_effect->getCurrentProgramIndex();
+    if ((m_bankEntries == 0 || program < 0) != m_standIn)
+        rebuild();
+    else
+        showProgram(program);
+}
+
+void CPatchSelector::showProgram(int program)
+{
     if (m_standIn)
     {
-        renameEntry(0);
-        m_menu->setValue(0.0f);
+        const std::int64_t last = m_menu->getNbEntries() - 1;
+        renameEntry(last);
+        m_menu->setValue(static_cast<float>(last));
         return;
     }
-    const int program = m_effect->getCurrentProgramIndex();
     // The value, not only the index: the pop-up ticks the value's entry.
-    if (program >= 0 && program < m_menu->getNbEntries())
+    if (program >= 0 && program < m_bankEntries)
         m_menu->setValue(static_cast<float>(program));
 }
 
 void CPatchSelector::renameEntry(std::int64_t program)
 {
+    if (!m_effect)
+        return;
+    if (m_standIn && (program < 0 || program >= m_bankEntries))
+        program = m_menu->getNbEntries() - 1;
     CMenuItem* entry = m_menu->getEntry(program);
-    if (!m_effect || program < 0 || !entry)
+    if (program < 0 || !entry)
         return;
     char name[CParamDisplay::kTextBufferSize] = {};
-    if (m_standIn)
+    if (program >= m_bankEntries)
         m_effect->getProgramName(name);
+    else if (program >= Zentrova::kEditBufferProgram && program == m_effect->getCurrentProgramIndex())
+        m_effect->getProgramNameIndexed(0, Zentrova::kEditBufferProgram, name);
     else
         m_effect->getProgramNameIndexed(0, static_cast<VstInt32>(program), name);
     name[sizeof name - 1] = 0;
@@ -140,7 +158,7 @@ CMouseEventResult CPatchSelector::onMouseDown(CPoint& where, const CButtonState&
 {
     if (!(buttons & kButtonLeft))
         return kMouseResultHandled;
-    if (!isChild(m_menu) || m_standIn)
+    if (!isChild(m_menu) || (m_standIn && m_bankEntries == 0))
         return kMouseResultHandled;
     SharedPointer<CPatchSelector> self(this);
     m_busy = true;
@@ -156,7 +174,9 @@ void CPatchSelector::valueChanged(CControl* control)
     if (control != m_menu || !m_effect)
         return;
     const auto program = static_cast<std::int64_t>(m_menu->getValue());
-    if (program >= 0 && program < m_menu->getNbEntries())
+    // The stand-in entry is no program: choosing it changes nothing.
+    const std::int64_t entries = m_menu->getNbEntries() - (m_standIn ? 1 : 0);
+    if (program >= 0 && program < entries)
         m_effect->selectProgram(static_cast<int>(program), true, true);
 }
 

@@ -24,7 +24,8 @@ public:
     CPatchSelector& operator=(const CPatchSelector&) = delete;
 
     // The current bank's patch names, then the current program; an empty
-    // bank shows the current patch's name and opens no menu.
+    // bank shows the current patch's name and opens no menu, and a patch
+    // that no program gives is named after the bank's.
     void rebuild();
     // A program outside the menu selects nothing.
     void selectCurrent();
@@ -51,11 +52,15 @@ public:
     bool isTypeOf(const char* className) const override;
 
 private:
+    void showProgram(int program);
+
     Zentrova* m_effect;
     // Both held here, whichever is shown.
     COptionMenu* m_menu;
     CTextLabel* m_label;
     bool m_busy = false;
-    // The menu holds only the current patch's name: the bank is empty.
+    // The menu's last entry names the current patch, which no entry of the
+    // bank's gives.
     bool m_standIn = false;
+    int m_bankEntries = 0;
 };

@@ -1,6 +1,6 @@
 // The factory library of a bundle in the patch library: read-only banks
 // beside the user's own, never written and never cached, and a damaged or
-// missing factory file skipped with its reason.
+// missing factory file told with its reason.
 
 #include "Source/patchtree/FactoryLibrary.h"
 #include "Source/Zentrova.h"
@@ -132,7 +132,7 @@ TEST_P(FactoryLibraryTest, SavingOverAFactoryPatchWritesToTheUsersFolder)
     EXPECT_FALSE(zentrova.getConfiguration()->getPatchTree()->deletePatch(patch.address));
 }
 
-TEST_P(FactoryLibraryTest, ADamagedAndAMissingFileAreSkippedWithTheirReason)
+TEST_P(FactoryLibraryTest, ADamagedAndAMissingFileAreToldWithTheirReason)
 {
     // A bundle of its own, so the built one stays whole.
     const std::string copy = files.home() + "/" + std::filesystem::path(bundle).filename().string();
@@ -154,9 +154,10 @@ TEST_P(FactoryLibraryTest, ADamagedAndAMissingFileAreSkippedWithTheirReason)
         runTool(shellQuoted(ZENTROVA_HOST_PATH) + " " + shellQuoted(library) + " --no-render --list-programs");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.says(damaged + " skipped: its patch data is damaged")) << run.output;
-    EXPECT_TRUE(run.says("\"" + programs[1] + "\", skipped: its patch file is missing")) << run.output;
+    EXPECT_TRUE(run.says("\"" + programs[1] + "\", plays the default patch: its patch file is missing")) << run.output;
     EXPECT_TRUE(run.says("   0  " + programs[0].substr(0, 23) + "\n")) << run.output;
-    EXPECT_TRUE(run.says("   1  " + programs[3].substr(0, 23) + "\n")) << run.output;
+    EXPECT_TRUE(run.says("   1  " + ("Missing: " + programs[1]).substr(0, 23) + "\n")) << run.output;
+    EXPECT_TRUE(run.says("   3  " + programs[3].substr(0, 23) + "\n")) << run.output;
 }
 
 TEST_P(FactoryLibraryTest, TheMidiBankTableShowsTheFactoryProgramsUntilTheUserSetsOne)

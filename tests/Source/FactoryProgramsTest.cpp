@@ -1,9 +1,11 @@
 // A fresh instance of each plug-in, as a host loads it from its bundle, lists
 // the factory's default bank as its programs, and program changes, the
-// host's and MIDI's, select them.
+// host's and MIDI's, select them: after a program chunk too, and with a
+// factory file damaged or missing.
 
 #include "Source/patchtree/FactoryLibrary.h"
 #include "Source/shared/BundleLocation.h"
+#include "tests/patches/ConfigurationTestSupport.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/TemporaryHome.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,12 +32,47 @@ protected:
                                              FactoryLibrary::kProgramsBank + FactoryLibrary::kListExtension);
         if (programs.empty())
             GTEST_SKIP() << GetParam().name << " ships no factory programs";
+        plugin = open(GetParam().libraryPath);
+    }
+
+    static std::unique_ptr<HostedPlugin> open(const std::string& library)
+    {
         HostSettings settings;
         settings.blockSize = 64;
         // Offline, each block waits for the program change it asked for.
         settings.processLevel = kVstProcessLevelOffline;
-        plugin = std::make_unique<HostedPlugin>(GetParam().libraryPath, settings);
-        plugin->resume();
+        auto opened = std::make_unique<HostedPlugin>(library, settings);
+        opened->resume();
+        return opened;
+    }
+
+    static std::vector<std::string> listed(HostedPlugin& instance)
+    {
+        std::vector<std::string> names;
+        for (int program = 0; program < instance.effect()->numPrograms; ++program)
+            names.push_back(instance.programName(program));
+        return names;
+    }
+
+    // Each program, selected as the host lists it at that moment, gives
+    // what was listed: the name and the number; an empty slot the default
+    // patch. From 127 down, so that a patch held in the edit buffer is
+    // selected before any other program takes its place.
+    static void expectEachSelectable(HostedPlugin& instance)
+    {
+        for (int program = instance.effect()->numPrograms - 1; program >= 0; --program)
+        {
+            const std::string name = instance.programName(program);
+            instance.dispatch(effSetProgram, 0, program);
+            if (name == "empty")
+            {
+                EXPECT_EQ(instance.programName(), "Default") << "program " << program;
+                continue;
+            }
+            EXPECT_EQ(instance.programName(), name) << "program " << program;
+            EXPECT_EQ(instance.dispatch(effGetProgram), program) << name;
+            EXPECT_EQ(instance.programName(program), name);
+        }
     }
 
     std::string currentName() { return plugin->programName(); }
@@ -95,4 +133,51 @@ TEST_P(FactoryPrograms, EachProgramChangeSelectsADifferentSound)
         block();
         EXPECT_EQ(currentName(), programs[static_cast<std::size_t>(program)].substr(0, 23)) << "MIDI " << program;
     }
+}
+
+TEST_P(FactoryPrograms, EveryProgramAHostListsIsWhatSelectingItGives)
+{
+    const std::vector<std::string> fresh = listed(*plugin);
+    expectEachSelectable(*plugin);
+
+    // A host restoring one program's state, edited: the bank stays listed,
+    // and the restored patch waits in the edit buffer under its name.
+    plugin->dispatch(effSetProgram, 0, 5);
+    plugin->setParameter(2, plugin->getParameter(2) < 0.5f ? 0.8f : 0.2f);
+    const std::vector<unsigned char> chunk = plugin->getChunk(true);
+    std::unique_ptr<HostedPlugin> restored = open(GetParam().libraryPath);
+    ASSERT_EQ(restored->setChunk(chunk, true), 1);
+    std::vector<std::string> expected = fresh;
+    expected.back() = programs[5].substr(0, 23);
+    EXPECT_EQ(listed(*restored), expected);
+    EXPECT_EQ(restored->parameterDisplay(2), plugin->parameterDisplay(2));
+    expectEachSelectable(*restored);
+}
+
+TEST_P(FactoryPrograms, ADamagedOrMissingFactoryFileChangesOnlyItsOwnSlot)
+{
+    const std::vector<std::string> fresh = listed(*plugin);
+    plugin.reset();
+    const std::string bundle = BundleLocation::fromLibraryPath(GetParam().libraryPath);
+    const std::string copy = home.path() + "/" + std::filesystem::path(bundle).filename().string();
+    std::filesystem::copy(bundle, copy, std::filesystem::copy_options::recursive);
+    const std::string folder = copy + "/Contents/Resources/Patches/" + (GetParam().isEffect ? "Effect" : "Instrument") +
+                               "/" + FactoryLibrary::kProgramsBank + "/";
+    std::filesystem::remove(folder + programs[1] + ".fxp");
+    const std::string damaged = folder + programs[2] + ".fxp";
+    std::string bytes = readTextFile(damaged);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    writeTextFile(damaged, bytes);
+
+    plugin = open(copy + std::string(GetParam().libraryPath).substr(bundle.size()));
+    std::vector<std::string> expected = fresh;
+    expected[1] = ("Missing: " + programs[1]).substr(0, 23);
+    expected[2] = ("Damaged: " + programs[2]).substr(0, 23);
+    EXPECT_EQ(listed(*plugin), expected);
+    expectEachSelectable(*plugin);
+
+    block({midiEvent(0, 0xC0, 3)});
+    block();
+    EXPECT_EQ(currentName(), programs[3].substr(0, 23)) << "MIDI's numbers stay the host's";
 }

@@ -309,10 +309,12 @@ TEST_P(Programs, PatchesFrom127OnArePlayedAsTheEditBuffer)
     setProgram(3);
     EXPECT_EQ(currentProgram(), 3);
     EXPECT_EQ(programName(127), "P127") << "a program below 127 ends the edit buffer";
+    setProgram(127);
+    EXPECT_EQ(currentProgram(), 127);
+    EXPECT_EQ(currentName(), "P127") << "program 127 gives the patch it lists";
     dispatch(effSetProgramName, 0, 0, name);
     setProgram(127);
-    EXPECT_EQ(currentProgram(), 3) << "127 is not a program of its own";
-    EXPECT_EQ(currentName(), "Renamed");
+    EXPECT_EQ(currentName(), "Renamed") << "as any program selected again, it stays as it is";
 }
 
 TEST_P(Programs, AnUnusablePatchFallsBackToProgramZeroAndTheDefaultPatch)
@@ -603,7 +605,7 @@ TEST_P(Programs, MidiProgramChangesOnTheAudioThreadWhileTheHostReadsAndSelects)
     EXPECT_FALSE(enginePatchName().empty());
 }
 
-TEST_P(Programs, AChunkOfAPatchOutsideTheLibraryStandsAlone)
+TEST_P(Programs, AChunkOfAPatchOutsideTheLibraryWaitsInTheEditBuffer)
 {
     addBank("Pads", 3);
     open();
@@ -611,15 +613,17 @@ TEST_P(Programs, AChunkOfAPatchOutsideTheLibraryStandsAlone)
     const std::vector<unsigned char> chunk = plainChunk(patchDocument("609", {}, "", "Outsider"));
     ASSERT_EQ(zentrova().setChunk(const_cast<unsigned char*>(chunk.data()), static_cast<VstInt32>(chunk.size()), true),
               1);
-    EXPECT_EQ(programName(0), "Outsider");
-    EXPECT_EQ(programName(1), "empty");
-    setProgram(2);
-    EXPECT_EQ(currentName(), "Outsider") << "program selection waits for a bank";
+    EXPECT_EQ(currentProgram(), 127);
+    EXPECT_EQ(programName(127), "Outsider");
+    EXPECT_EQ(programName(0), "P000") << "the bank stays listed";
+    setProgram(127);
+    EXPECT_EQ(currentName(), "Outsider") << "selecting the edit buffer keeps it";
     zentrova().stepProgram(1);
-    EXPECT_EQ(currentName(), "Outsider");
+    EXPECT_EQ(currentName(), "P000");
+    EXPECT_EQ(programName(127), "empty");
 
-    zentrova().selectBank(at("Pads/"), false);
-    EXPECT_EQ(programName(0), "P000");
+    ASSERT_EQ(zentrova().setChunk(const_cast<unsigned char*>(chunk.data()), static_cast<VstInt32>(chunk.size()), true),
+              1);
     setProgram(2);
     EXPECT_EQ(currentName(), "P002");
 }
@@ -654,12 +658,15 @@ TEST_P(Programs, SavingIntoABankListsThePatchThere)
     zentrova().setParameter(2, 0.375f);
     zentrova().savePatchAs(bankFolder("Pads"), "Saved", 0, true, false);
     EXPECT_TRUE(std::filesystem::exists(bankFolder("Pads") + "/Saved.fxp"));
-    EXPECT_EQ(currentName(), "P000") << "the edited patch keeps its name";
+    EXPECT_EQ(currentName(), "Saved") << "the saved patch is the one played";
+    EXPECT_EQ(currentProgram(), 2);
     EXPECT_EQ(programName(2), "Saved");
+    EXPECT_EQ(programName(0), "P000");
+    EXPECT_FALSE(zentrova().getStateHandler().getEditState().m_modified);
 
+    setProgram(0);
     setProgram(2);
     EXPECT_NEAR(zentrova().getParameter(2), 0.375f, 1e-3);
-    EXPECT_FALSE(zentrova().getStateHandler().getEditState().m_modified);
 
     zentrova().savePatchAs(bankFolder("Pads"), "Saved", 0, true, true);
     EXPECT_TRUE(std::filesystem::exists(bankFolder("Pads") + "/Saved.fxp")) << "replacing itself keeps the patch";

@@ -1329,3 +1329,44 @@ TEST_F(EditorWindow, ALibraryCopiedOutOfItsBundleSaysWhereItLookedForItsImagesAn
     EXPECT_GT(text, 500) << "a message";
     EXPECT_LT(text, window.width * window.height / 20) << "on a plain ground";
 }
+
+TEST_F(EditorWindow, TheEditedLightGoesDarkWhenTheHostChangesTheProgramAndWhenTheEditIsSavedUnderANewName)
+{
+    REQUIRE_DISPLAY();
+    for (const Deliverable& deliverable : kDeliverables)
+    {
+        SCOPED_TRACE(deliverable.name);
+        const bool effect = std::string(deliverable.name) == "Zentrova2FX";
+        writeNamedPatches(root / "home/.local/share/Vorlix/Zentrova2/Patches" / (effect ? "Effect" : "Instrument") /
+                              "Bank",
+                          {"Alpha", "Beta"}, effect);
+        int lightX = 0, lightY = 0;
+        LayoutItem selector;
+        ASSERT_TRUE(centreOf("Regular", "PatchModified", lightX, lightY));
+        ASSERT_TRUE(itemOf("Regular", "PatchSelector", selector));
+        auto shot = [&](const char* name)
+        { return screenshotPath(std::string("editor-edited-") + deliverable.name + "-" + name + ".png"); };
+        auto screenshot = [&](const char* name) { return "settle\nscreenshot " + shot(name) + "\n"; };
+        // No block is processed: the engine never switches to the new patch,
+        // as in a host that is not playing.
+        const HostRun run = runEditorHostWith(plugin(deliverable),
+                                              "settle\nparam 2 0.3\n" + screenshot("edited") + "program 1\n" +
+                                                  screenshot("changed") + "param 2 0.6\n" + screenshot("edited-again") +
+                                                  clickSave() + "settle\ntype Zulu\nsettle\nkey Return\n" +
+                                                  screenshot("saved") + "program 0\nprogram 2\n" + screenshot("chosen"),
+                                              "", home("Regular"));
+        ASSERT_TRUE(run.has("host 1 program 2 Zulu")) << "saved into the bank\n" << run.text();
+        auto lit = [&](const char* name) { return pixelAt(shot(name), lightX, lightY) >> 16; };
+        EXPECT_EQ(lit("edited"), 4u) << run.text();
+        EXPECT_EQ(lit("changed"), 0u) << "dark after the host's program change";
+        EXPECT_EQ(lit("edited-again"), 4u);
+        EXPECT_EQ(lit("saved"), 0u) << "dark once saved";
+        EXPECT_EQ(pixelsChanged(shot("saved"), shot("chosen"), selector.windowX, selector.windowY, selector.width,
+                                selector.height),
+                  0)
+            << "the saved patch is named";
+        EXPECT_GT(pixelsChanged(shot("edited-again"), shot("saved"), selector.windowX, selector.windowY, selector.width,
+                                selector.height),
+                  0);
+    }
+}
