@@ -8,7 +8,10 @@
 # export starts, so free-running modulation starts elsewhere each time: the
 # renders are compared by their level over time, not sample by sample,
 # within 20 % of the loudest (they differ by up to 8 %); a reload that lost
-# the chunk plays at the default volume, 25 dB louder.
+# the chunk plays at the default volume, 25 dB louder. Then the effect on an
+# audio track gets a MIDI track's notes through a MIDI sidechain, set up as
+# the README tells: silent while the sidechain's MIDI is not wired to the
+# plug-in's MIDI input, sounding once it is.
 #
 #   tests/ardour/check-ardour-session.sh [folder]
 #
@@ -82,6 +85,7 @@ for ZENTROVA_ARDOUR_PLUGIN in Zentrova2 Zentrova2FX; do
     { echo "the $ZENTROVA_ARDOUR_PLUGIN session holds no plug-in chunk"; exit 1; }
   run "$here/reload-session.lua" 'rm -f "$work/$ZENTROVA_ARDOUR_PLUGIN"/reloaded*.wav'
 done
+ZENTROVA_ARDOUR_PLUGIN=Zentrova2FX run "$here/sidechain-session.lua" 'rm -rf "$work/sidechain"'
 
 python3 - "$work" << 'PYTHON'
 import math, struct, sys, wave
@@ -114,6 +118,15 @@ for name in ("Zentrova2", "Zentrova2FX"):
     if difference > 0.2:
         print(f"{name}: the reloaded session renders other audio")
         failed = True
+unwired = max(abs(v) for v in samples(f"{sys.argv[1]}/sidechain/unwired.wav"))
+wired = max(abs(v) for v in samples(f"{sys.argv[1]}/sidechain/wired.wav"))
+print(f"Zentrova2FX through a MIDI sidechain: peak {unwired:.4f} unwired, {wired:.4f} wired")
+if unwired >= 0.002:
+    print("Zentrova2FX: notes reach the plug-in before its MIDI input is wired to the sidechain")
+    failed = True
+if wired < 0.002:
+    print("Zentrova2FX: the sidechain's notes do not reach the plug-in")
+    failed = True
 sys.exit(1 if failed else 0)
 PYTHON
 echo "ardour session check passed"
