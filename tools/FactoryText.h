@@ -18,7 +18,9 @@
 //   chord N = note:velocity ...
 //
 // Reading checks the form of the text; what the plug-in makes of the keys
-// and values is checked where the patches are written.
+// and values is checked where the patches are written, and what a
+// description promises about a controller or velocity (FactoryClaims) where
+// the patches are voiced.
 //
 // The factory base is the default patch with both controller routings
 // silent (Controller1Amount and Controller2Amount 0; their sources and
