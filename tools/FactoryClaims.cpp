@@ -10,31 +10,45 @@ using Controller = FactoryClaims::Controller;
 using Effect = FactoryClaims::Effect;
 
 const std::pair<Controller, const char*> kControllerPhrases[] = {
-    {Controller::ModWheel, "wheel"},         {Controller::Pressure, "aftertouch"},
-    {Controller::Pressure, "pressure"},      {Controller::Pressure, "press harder"},
-    {Controller::Pressure, "press into"},    {Controller::Breath, "breath controller"},
-    {Controller::Expression, "expression"},  {Controller::Velocity, "velocity"},
-    {Controller::Velocity, "played hard"},   {Controller::Velocity, "play harder"},
+    {Controller::ModWheel, "wheel"},          {Controller::Pressure, "aftertouch"},
+    {Controller::Pressure, "pressure"},       {Controller::Pressure, "press harder"},
+    {Controller::Pressure, "press into"},     {Controller::Breath, "breath controller"},
+    {Controller::Expression, "expression"},   {Controller::Velocity, "velocity"},
+    {Controller::Velocity, "played hard"},    {Controller::Velocity, "play harder"},
     {Controller::Velocity, "playing harder"}, {Controller::Velocity, "harder playing"},
-    {Controller::Velocity, "hit hard"},      {Controller::Velocity, "hits hard"},
-    {Controller::Velocity, "harder hits"},   {Controller::Velocity, "hit harder"},
+    {Controller::Velocity, "hit hard"},       {Controller::Velocity, "hits hard"},
+    {Controller::Velocity, "harder hits"},    {Controller::Velocity, "hit harder"},
 };
 
 const std::pair<Effect, const char*> kEffectPhrases[] = {
-    {Effect::Brighter, "bright"},         {Effect::Brighter, "opens"},
-    {Effect::Darker, "dark"},             {Effect::Darker, "closes"},
-    {Effect::Grittier, "grit"},           {Effect::Grittier, "drive"},
-    {Effect::Grittier, "bite"},           {Effect::Grittier, "distort"},
-    {Effect::Louder, "louder"},           {Effect::Louder, "swell"},
-    {Effect::Louder, "level"},            {Effect::Louder, "volume"},
-    {Effect::Louder, "accent"},           {Effect::Quieter, "quieter"},
-    {Effect::Quieter, "softer"},          {Effect::Vibrato, "vibrato"},
-    {Effect::Vibrato, "trill"},           {Effect::Tremolo, "tremolo"},
-    {Effect::DeeperMovement, "deepen"},   {Effect::DeeperMovement, "deeper"},
-    {Effect::DeeperMovement, "wobble"},   {Effect::DeeperMovement, "widen"},
-    {Effect::DeeperMovement, "wider"},    {Effect::ShallowerMovement, "shallower"},
-    {Effect::ShallowerMovement, "steadier"}, {Effect::NoChange, "does not matter"},
-    {Effect::NoChange, "at any velocity"}, {Effect::NoChange, "does not change"},
+    {Effect::Brighter, "bright"},
+    {Effect::Brighter, "opens"},
+    {Effect::Darker, "dark"},
+    {Effect::Darker, "closes"},
+    {Effect::Grittier, "grit"},
+    {Effect::Grittier, "drive"},
+    {Effect::Grittier, "bite"},
+    {Effect::Grittier, "distort"},
+    {Effect::Louder, "louder"},
+    {Effect::Louder, "swell"},
+    {Effect::Louder, "level"},
+    {Effect::Louder, "volume"},
+    {Effect::Louder, "accent"},
+    {Effect::Quieter, "quieter"},
+    {Effect::Quieter, "softer"},
+    {Effect::Vibrato, "vibrato"},
+    {Effect::Vibrato, "trill"},
+    {Effect::Tremolo, "tremolo"},
+    {Effect::DeeperMovement, "deepen"},
+    {Effect::DeeperMovement, "deeper"},
+    {Effect::DeeperMovement, "wobble"},
+    {Effect::DeeperMovement, "widen"},
+    {Effect::DeeperMovement, "wider"},
+    {Effect::ShallowerMovement, "shallower"},
+    {Effect::ShallowerMovement, "steadier"},
+    {Effect::NoChange, "does not matter"},
+    {Effect::NoChange, "at any velocity"},
+    {Effect::NoChange, "does not change"},
 };
 
 // Whether phrase starts a word of text.
@@ -112,11 +126,16 @@ const char* FactoryClaims::name(Controller controller)
 {
     switch (controller)
     {
-    case Controller::ModWheel: return "mod wheel";
-    case Controller::Pressure: return "pressure";
-    case Controller::Breath: return "breath controller";
-    case Controller::Expression: return "expression";
-    case Controller::Velocity: return "velocity";
+    case Controller::ModWheel:
+        return "mod wheel";
+    case Controller::Pressure:
+        return "pressure";
+    case Controller::Breath:
+        return "breath controller";
+    case Controller::Expression:
+        return "expression";
+    case Controller::Velocity:
+        return "velocity";
     }
     return "";
 }
@@ -125,16 +144,26 @@ const char* FactoryClaims::name(Effect effect)
 {
     switch (effect)
     {
-    case Effect::Brighter: return "brighter";
-    case Effect::Darker: return "darker";
-    case Effect::Grittier: return "grittier";
-    case Effect::Louder: return "louder";
-    case Effect::Quieter: return "quieter";
-    case Effect::Vibrato: return "vibrato";
-    case Effect::Tremolo: return "tremolo";
-    case Effect::DeeperMovement: return "deeper movement";
-    case Effect::ShallowerMovement: return "shallower movement";
-    case Effect::NoChange: return "no change";
+    case Effect::Brighter:
+        return "brighter";
+    case Effect::Darker:
+        return "darker";
+    case Effect::Grittier:
+        return "grittier";
+    case Effect::Louder:
+        return "louder";
+    case Effect::Quieter:
+        return "quieter";
+    case Effect::Vibrato:
+        return "vibrato";
+    case Effect::Tremolo:
+        return "tremolo";
+    case Effect::DeeperMovement:
+        return "deeper movement";
+    case Effect::ShallowerMovement:
+        return "shallower movement";
+    case Effect::NoChange:
+        return "no change";
     }
     return "";
 }

@@ -275,7 +275,7 @@ std::string FactoryText::programListFile()
 const std::vector<std::pair<std::string, std::string>>& FactoryText::baseSettings()
 {
     static const std::vector<std::pair<std::string, std::string>> settings = {{"Controller1Amount", "0"},
-                                                                             {"Controller2Amount", "0"}};
+                                                                              {"Controller2Amount", "0"}};
     return settings;
 }
 

@@ -73,7 +73,8 @@ SoundFigures::SoundFigures(const std::vector<float>& left, const std::vector<flo
         m_nan = m_nan || std::isnan(left[i]) || std::isnan(right[i]);
         m_peak = std::max({m_peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
         m_mid[i] = 0.5f * (left[i] + right[i]);
-        m_squares[i + 1] = m_squares[i] + static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+        m_squares[i + 1] =
+            m_squares[i] + static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
     }
 }
 
@@ -170,7 +171,8 @@ SoundFigures::Movement SoundFigures::movement(double from, double to) const
     Movement movement;
     // The level, from the samples themselves: 20 ms windows 10 ms apart.
     {
-        const std::size_t step = static_cast<std::size_t>(0.01 * m_rate);
+        constexpr double kStep = 0.01;
+        const std::size_t step = static_cast<std::size_t>(kStep * m_rate);
         std::vector<double> levels;
         for (std::size_t start = sampleAt(from); start + 2 * step <= sampleAt(to); start += step)
             levels.push_back(decibels((m_squares[start + 2 * step] - m_squares[start]) / (4.0 * step)));
@@ -178,7 +180,7 @@ SoundFigures::Movement SoundFigures::movement(double from, double to) const
         std::vector<bool> counted(levels.size());
         for (std::size_t i = 0; i < levels.size(); ++i)
             counted[i] = levels[i] > loudest - kFloorDb;
-        movement.levelDb = strayFromAverage(levels, counted, static_cast<int>(kMovementSpan / 0.02));
+        movement.levelDb = strayFromAverage(levels, counted, static_cast<int>(kMovementSpan / 2.0 / kStep));
     }
 
     const int hop = kFrame / 8;
