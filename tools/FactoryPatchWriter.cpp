@@ -8,6 +8,7 @@
 #include "patches/ChunkBuffer.h"
 #include "patches/PatchTypeBits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -77,7 +78,29 @@ std::string where(const FactoryText::Patch& patch, int line)
     return patch.file + ":" + std::to_string(line) + ": ";
 }
 
-// The patch as a document the state reads as it reads any patch.
+bool names(const FactoryText::Patch& patch, const std::string& key)
+{
+    return std::any_of(patch.settings.begin(), patch.settings.end(),
+                       [&key](const FactoryText::Setting& setting) { return setting.key == key; });
+}
+
+// A routing whose source or destination the patch sets but whose amount it
+// leaves at the base's 0 would be silent.
+void checkRoutings(const FactoryText::Patch& patch, std::vector<std::string>& problems)
+{
+    for (const std::string routing : {"Controller1", "Controller2"})
+        for (const FactoryText::Setting& setting : patch.settings)
+            if ((setting.key == routing + "Source" || setting.key == routing + "Dest") &&
+                !names(patch, routing + "Amount"))
+            {
+                problems.push_back(where(patch, setting.line) + setting.key + " is set without " + routing +
+                                   "Amount, which the factory base leaves at 0");
+                break;
+            }
+}
+
+// The patch over the factory base, as a document the state reads as it
+// reads any patch.
 ChunkBuffer patchDocument(const FactoryText::Patch& patch)
 {
     ticpp::Document document;
@@ -85,13 +108,18 @@ ChunkBuffer patchDocument(const FactoryText::Patch& patch)
     root.SetAttribute("version", kPatchVersion);
     ticpp::Element element("patch");
     element.SetAttribute("name", patch.name);
-    for (const FactoryText::Setting& setting : patch.settings)
+    const auto add = [&element](const std::string& key, const std::string& value)
     {
         ticpp::Element parameter("parameter");
-        parameter.SetAttribute("name", setting.key);
-        parameter.SetAttribute("value", setting.value);
+        parameter.SetAttribute("name", key);
+        parameter.SetAttribute("value", value);
         element.LinkEndChild(&parameter);
-    }
+    };
+    for (const auto& base : FactoryText::baseSettings())
+        if (!names(patch, base.first))
+            add(base.first, base.second);
+    for (const FactoryText::Setting& setting : patch.settings)
+        add(setting.key, setting.value);
     if (!patch.chords.empty())
     {
         ticpp::Element chords("chords");
@@ -147,6 +175,7 @@ std::unique_ptr<ZentrovaState> makeState(const FactoryText::Patch& patch, Writer
     for (int index = 0; index < kParameterCount; ++index)
         indexOfKey[state->getParameter(index)->getKey()] = index;
     const std::size_t before = problems.size();
+    checkRoutings(patch, problems);
     for (const FactoryText::Setting& setting : patch.settings)
         if (indexOfKey.count(setting.key) == 0)
             problems.push_back(where(patch, setting.line) + "\"" + setting.key + "\" is no key of the patch format");

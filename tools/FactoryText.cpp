@@ -272,6 +272,13 @@ std::string FactoryText::programListFile()
     return std::string(FactoryLibrary::kProgramsBank) + FactoryLibrary::kListExtension;
 }
 
+const std::vector<std::pair<std::string, std::string>>& FactoryText::baseSettings()
+{
+    static const std::vector<std::pair<std::string, std::string>> settings = {{"Controller1Amount", "0"},
+                                                                              {"Controller2Amount", "0"}};
+    return settings;
+}
+
 int FactoryText::baseNote(const std::string& registerName)
 {
     if (registerName == "low")

@@ -8,7 +8,7 @@
 // The factory library as the repository holds it: per deliverable a folder
 // of bank texts (the bank is the file's name without ".txt") and an optional
 // "Programs.list" of the default bank. A patch names only what differs from
-// the default patch:
+// the factory base (baseSettings()):
 //
 //   # comment
 //   [Patch Name]
@@ -18,7 +18,15 @@
 //   chord N = note:velocity ...
 //
 // Reading checks the form of the text; what the plug-in makes of the keys
-// and values is checked where the patches are written.
+// and values is checked where the patches are written, and what a
+// description promises about a controller or velocity (FactoryClaims) where
+// the patches are voiced.
+//
+// The factory base is the default patch with both controller routings
+// silent (Controller1Amount and Controller2Amount 0; their sources and
+// destinations stay aftertouch to Filter Freq and to Drive), so that
+// pressure changes a factory patch only where its text says so. A patch
+// that names a routing's source or destination names its amount too.
 class FactoryText
 {
 public:
@@ -93,6 +101,9 @@ public:
     // patches, or without a list the first kMaxPrograms patches in bank
     // order. A folder that does not exist holds nothing.
     static Flavour readFlavour(const std::string& folder);
+    // What the factory base changes of the default patch, as key and value
+    // text; a patch's own value of a key replaces the base's.
+    static const std::vector<std::pair<std::string, std::string>>& baseSettings();
     // The MIDI note a register's phrase is based on.
     static int baseNote(const std::string& registerName);
 

@@ -4,9 +4,20 @@
 // single notes and a three-note chord at velocity 100 in the patch's
 // register, the effect a drum loop then a sine sweep with a chord held
 // through them, the host's tempo 120 and its transport running. Each patch
-// sounds, without NaN, within 3 dB of its bank's median RMS over the played
-// part, peaks under 1.0, holds its chord with little DC, and is silent
-// within its release and echo time after the last note.
+// sounds, without NaN, peaks under 1.0, holds its chord with little DC, and
+// is silent within its release and echo time after the last note.
+//
+// The audition is played again with channel pressure, with every note's
+// polyphonic pressure and with the breath controller (CC 2) at 127 from
+// before the first note: none goes over full scale, and none moves the
+// level more than 6 dB unless the description names that controller. Each
+// claim the description makes about a controller or velocity (FactoryClaims)
+// is measured against a take that plays it: the controller at 127 against
+// the plain audition, velocity 127 against velocity 30.
+//
+// Each bank's loudness, the loudest 0.3 s of its plain audition, goes to a
+// file in the build folder; LoudnessAcrossTheLibrary holds every patch
+// within 3 dB of the median of its deliverable's whole library.
 
 #include "Source/shared/BundleLocation.h"
 #include "Source/ticpp/ticpp.h"
@@ -14,10 +25,12 @@
 #include "patches/PatchFileHandler.h"
 #include "patches/PatchFileIo.h"
 #include "tests/support/TemporaryHome.h"
+#include "tools/FactoryClaims.h"
 #include "tools/FactoryText.h"
 #include "tools/HostedPlugin.h"
 #include "tools/MidiSequence.h"
 #include "tools/OfflineRenderer.h"
+#include "tools/SoundFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +39,59 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
+using Controller = FactoryClaims::Controller;
+using Effect = FactoryClaims::Effect;
+
 constexpr double kRate = 48000.0;
 // Under -60 dBFS is silence.
 constexpr float kSilence = 1e-3f;
 // Beyond what the designers aim for (8 s), the audition's own limit.
 constexpr double kLongestTail = 9.5;
+// A take with a controller is measured over the played part only, so it
+// stops this long after the last note.
+constexpr double kTakeTail = 0.3;
+constexpr int kVelocity = 100;
+constexpr int kSoftVelocity = 30;
+constexpr int kHardVelocity = 127;
+// How far from its library's median loudness a patch may be.
+constexpr double kLoudnessWindow = 3.0;
+// How far a controller the description does not name may move the level.
+constexpr double kUnnamedChange = 6.0;
+
+// What a claim needs measured: a clear change, and for movement a change
+// by half again as well.
+constexpr double kBrighterOctaves = 0.2;
+constexpr double kGrittierDb = 3.0;
+constexpr double kLouderDb = 3.0;
+constexpr double kVibratoCents = 5.0;
+constexpr double kTremoloDb = 1.0;
+constexpr double kToneMovementCents = 50.0;
+constexpr double kMovementRatio = 1.25;
+constexpr double kNoChangeDb = 2.0;
+constexpr double kNoChangeOctaves = 0.1;
+
+// How a take plays the audition.
+enum class Touch
+{
+    Plain,
+    ChannelPressure,
+    PolyPressure,
+    Breath,
+    ModWheel,
+    Expression,
+    Soft,
+    Hard,
+};
 
 struct Phrase
 {
@@ -46,41 +100,71 @@ struct Phrase
     double end = 0.0;
     double chordFrom = 0.0;
     double chordTo = 0.0;
+    // Where the movement of a held sound is measured.
+    double heldFrom = 0.0;
+    double heldTo = 0.0;
 };
 
-void addNote(MidiSequence& sequence, double start, double length, int note)
+int velocityOf(Touch touch)
 {
-    sequence.add(start, 0x90, static_cast<unsigned char>(note), 100);
+    return touch == Touch::Soft ? kSoftVelocity : touch == Touch::Hard ? kHardVelocity : kVelocity;
+}
+
+void addNote(MidiSequence& sequence, double start, double length, int note, Touch touch)
+{
+    sequence.add(start, 0x90, static_cast<unsigned char>(note), static_cast<unsigned char>(velocityOf(touch)));
+    if (touch == Touch::PolyPressure)
+        sequence.add(start, 0xA0, static_cast<unsigned char>(note), 127);
     sequence.add(start + length, 0x80, static_cast<unsigned char>(note), 0);
 }
 
+// The controller at its top, sent before the first note and held.
+void addController(MidiSequence& sequence, Touch touch)
+{
+    if (touch == Touch::ChannelPressure)
+        sequence.add(0.05, 0xD0, 127, 0);
+    else if (touch == Touch::Breath)
+        sequence.add(0.05, 0xB0, 2, 127);
+    else if (touch == Touch::ModWheel)
+        sequence.add(0.05, 0xB0, 1, 127);
+    else if (touch == Touch::Expression)
+        sequence.add(0.05, 0xB0, 11, 127);
+}
+
 // Four single notes of 0.4 s, then a chord held 2 s.
-Phrase instrumentPhrase(int base)
+Phrase instrumentPhrase(int base, Touch touch)
 {
     Phrase phrase;
+    addController(phrase.sequence, touch);
     double start = 0.1;
     for (int step : {0, 7, 12, 5})
     {
-        addNote(phrase.sequence, start, 0.4, base + step);
+        addNote(phrase.sequence, start, 0.4, base + step, touch);
         start += 0.5;
     }
     const double chord = start + 0.1;
     for (int step : {0, 4, 7})
-        addNote(phrase.sequence, chord, 2.0, base + step);
+        addNote(phrase.sequence, chord, 2.0, base + step, touch);
     phrase.end = chord + 2.0;
     phrase.chordFrom = chord + 1.0;
     phrase.chordTo = chord + 2.0;
+    phrase.heldFrom = chord + 0.25;
+    phrase.heldTo = chord + 2.0;
     return phrase;
 }
 
-Phrase effectPhrase()
+Phrase effectPhrase(Touch touch)
 {
     Phrase phrase;
+    addController(phrase.sequence, touch);
     for (int note : {48, 55, 60})
-        addNote(phrase.sequence, 0.1, 7.9, note);
+        addNote(phrase.sequence, 0.1, 7.9, note, touch);
     phrase.end = 8.0;
     phrase.chordFrom = 4.0;
     phrase.chordTo = 7.9;
+    // The sweep: steady input, so that movement is the patch's own.
+    phrase.heldFrom = 4.0;
+    phrase.heldTo = 7.9;
     return phrase;
 }
 
@@ -135,51 +219,63 @@ WavFile::Stereo effectInput()
 }
 
 // A figure as the designers' audition prints it.
-std::string shown(double value, int decimals)
+std::string shown(double value, int decimals, bool sign = false)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::snprintf(text, sizeof text, sign ? "%+.*f" : "%.*f", decimals, value);
     return text;
 }
 
-struct Figures
+// What one take of the audition sounds like.
+struct Take
 {
-    double rmsDb = -200.0;
     double peak = 0.0;
+    bool nan = false;
+    // Over the played part.
+    double rmsDb = -200.0;
+    // The loudest short window of the whole take.
+    double loudnessDb = -200.0;
+    SoundFigures::Tone tone;
+    SoundFigures::Movement movement;
+    // Of the plain take only.
     double dc = 0.0;
     double tail = 0.0;
-    bool nan = false;
 };
 
-Figures measure(const OfflineRenderer::Result& render, const Phrase& phrase)
+// What a take needs measured beyond its level: its tone, and its movement.
+enum class Depth
 {
-    Figures figures;
-    const std::vector<float>* channels[] = {&render.left, &render.right};
+    Level,
+    Tone,
+    Movement,
+};
+
+Take measure(const OfflineRenderer::Result& render, const Phrase& phrase, Depth depth)
+{
+    const SoundFigures figures(render.left, render.right, kRate);
+    Take take;
+    take.peak = figures.peak();
+    take.nan = figures.hasNan();
+    take.rmsDb = figures.rmsDb(0.1, phrase.end);
+    take.loudnessDb = figures.loudnessDb(0.0, static_cast<double>(render.left.size()) / kRate);
+    if (depth != Depth::Level)
+        take.tone = figures.tone(0.1, phrase.end);
+    if (depth == Depth::Movement)
+        take.movement = figures.movement(phrase.heldFrom, phrase.heldTo);
     const auto at = [](double seconds) { return static_cast<std::size_t>(seconds * kRate); };
-    double squares = 0.0;
-    for (const std::vector<float>* channel : channels)
+    for (const std::vector<float>* channel : {&render.left, &render.right})
     {
-        for (std::size_t i = 0; i < channel->size(); ++i)
-        {
-            const float x = (*channel)[i];
-            figures.nan = figures.nan || std::isnan(x);
-            figures.peak = std::max(figures.peak, static_cast<double>(std::fabs(x)));
-            if (i >= at(0.1) && i < at(phrase.end))
-                squares += static_cast<double>(x) * x;
-        }
         double sum = 0.0;
-        double chordSquares = 0.0;
+        double squares = 0.0;
         for (std::size_t i = at(phrase.chordFrom); i < at(phrase.chordTo); ++i)
         {
             sum += (*channel)[i];
-            chordSquares += static_cast<double>((*channel)[i]) * (*channel)[i];
+            squares += static_cast<double>((*channel)[i]) * (*channel)[i];
         }
         const double count = static_cast<double>(at(phrase.chordTo) - at(phrase.chordFrom));
-        if (chordSquares > 0.0)
-            figures.dc = std::max(figures.dc, std::fabs(sum / count) / std::sqrt(chordSquares / count));
+        if (squares > 0.0)
+            take.dc = std::max(take.dc, std::fabs(sum / count) / std::sqrt(squares / count));
     }
-    const double rms = std::sqrt(squares / std::max<double>(1.0, 2.0 * static_cast<double>(at(phrase.end) - at(0.1))));
-    figures.rmsDb = rms > 0.0 ? 20.0 * std::log10(rms) : -200.0;
     std::size_t last = 0;
     for (std::size_t i = render.left.size(); i-- > 0;)
         if (std::fabs(render.left[i]) > kSilence || std::fabs(render.right[i]) > kSilence)
@@ -187,8 +283,8 @@ Figures measure(const OfflineRenderer::Result& render, const Phrase& phrase)
             last = i;
             break;
         }
-    figures.tail = std::max(0.0, static_cast<double>(last) / kRate - phrase.end);
-    return figures;
+    take.tail = std::max(0.0, static_cast<double>(last) / kRate - phrase.end);
+    return take;
 }
 
 // The stored value texts of a patch file, by key.
@@ -232,15 +328,311 @@ double tailAllowance(const std::map<std::string, std::string>& values)
     return std::min(allowance, kLongestTail);
 }
 
+// Plays one patch's audition in any touch, each take from a fresh instance
+// at the song's start.
+class Audition
+{
+public:
+    Audition(const std::string& library, const HostSettings& settings, const ChunkBuffer& chunk,
+             const WavFile::Stereo* input, int base)
+        : m_library(library), m_settings(settings), m_chunk(chunk.data, chunk.data + chunk.size), m_input(input),
+          m_base(base)
+    {
+    }
+
+    Phrase phrase(Touch touch) const { return m_input ? effectPhrase(touch) : instrumentPhrase(m_base, touch); }
+
+    Take play(Touch touch, Depth depth, double tail = kTakeTail) const
+    {
+        HostedPlugin plugin(m_library, m_settings);
+        if (plugin.setChunk(m_chunk, true) == 0)
+            throw std::runtime_error("the plug-in takes no patch chunk");
+        const Phrase played = phrase(touch);
+        return measure(OfflineRenderer::render(plugin, played.sequence, played.end + tail, m_input), played, depth);
+    }
+
+private:
+    std::string m_library;
+    HostSettings m_settings;
+    std::vector<unsigned char> m_chunk;
+    const WavFile::Stereo* m_input;
+    int m_base;
+};
+
+struct Verdict
+{
+    bool passed = false;
+    std::string measured;
+};
+
+bool moved(double before, double after, double margin)
+{
+    return after - before >= margin && after >= kMovementRatio * before;
+}
+
+std::string movementText(const SoundFigures::Movement& before, const SoundFigures::Movement& after)
+{
+    return "pitch " + shown(before.pitchCents, 1) + " -> " + shown(after.pitchCents, 1) + " cents, level " +
+           shown(before.levelDb, 2) + " -> " + shown(after.levelDb, 2) + " dB, tone " + shown(before.toneCents, 0) +
+           " -> " + shown(after.toneCents, 0) + " cents";
+}
+
+// Whether the take that plays the claim's controller (after) does what the
+// claim says against the take without it (before).
+Verdict judge(Effect effect, const Take& before, const Take& after)
+{
+    const double octaves = std::log2(std::max(after.tone.centroidHz, 1.0) / std::max(before.tone.centroidHz, 1.0));
+    const double level = after.rmsDb - before.rmsDb;
+    const double overtones = after.tone.overtonesDb - before.tone.overtonesDb;
+    const std::string centroid = "centroid " + shown(before.tone.centroidHz, 0) + " -> " +
+                                 shown(after.tone.centroidHz, 0) + " Hz (" + shown(octaves, 2, true) + " oct)";
+    const std::string overtoneText = "overtones " + shown(before.tone.overtonesDb, 1) + " -> " +
+                                     shown(after.tone.overtonesDb, 1) + " dB (" + shown(overtones, 1, true) + ")";
+    const std::string levelText = "level " + shown(level, 1, true) + " dB";
+    const SoundFigures::Movement& a = before.movement;
+    const SoundFigures::Movement& b = after.movement;
+    switch (effect)
+    {
+    case Effect::Brighter: return {octaves >= kBrighterOctaves, centroid + ", needs +" + shown(kBrighterOctaves, 2)};
+    case Effect::Darker: return {octaves <= -kBrighterOctaves, centroid + ", needs -" + shown(kBrighterOctaves, 2)};
+    case Effect::Grittier: return {overtones >= kGrittierDb, overtoneText + ", needs +" + shown(kGrittierDb, 1)};
+    case Effect::Louder: return {level >= kLouderDb, levelText + ", needs +" + shown(kLouderDb, 1)};
+    case Effect::Quieter: return {level <= -kLouderDb, levelText + ", needs -" + shown(kLouderDb, 1)};
+    case Effect::Vibrato:
+        return {moved(a.pitchCents, b.pitchCents, kVibratoCents),
+                "pitch movement " + shown(a.pitchCents, 1) + " -> " + shown(b.pitchCents, 1) + " cents, needs +" +
+                    shown(kVibratoCents, 0) + " and x" + shown(kMovementRatio, 1)};
+    case Effect::Tremolo:
+        return {moved(a.levelDb, b.levelDb, kTremoloDb),
+                "level movement " + shown(a.levelDb, 2) + " -> " + shown(b.levelDb, 2) + " dB, needs +" +
+                    shown(kTremoloDb, 1) + " and x" + shown(kMovementRatio, 1)};
+    case Effect::DeeperMovement:
+        return {moved(a.pitchCents, b.pitchCents, kVibratoCents) || moved(a.levelDb, b.levelDb, kTremoloDb) ||
+                    moved(a.toneCents, b.toneCents, kToneMovementCents),
+                movementText(a, b) + ", one needs to grow (+" + shown(kVibratoCents, 0) + " cents, +" +
+                    shown(kTremoloDb, 1) + " dB, +" + shown(kToneMovementCents, 0) + " cents, and x" +
+                    shown(kMovementRatio, 1) + ")"};
+    case Effect::ShallowerMovement:
+        return {moved(b.pitchCents, a.pitchCents, kVibratoCents) || moved(b.levelDb, a.levelDb, kTremoloDb) ||
+                    moved(b.toneCents, a.toneCents, kToneMovementCents),
+                movementText(a, b) + ", one needs to shrink as much as deeper movement grows"};
+    case Effect::NoChange:
+        return {std::fabs(level) <= kNoChangeDb && std::fabs(octaves) <= kNoChangeOctaves &&
+                    std::fabs(overtones) <= kNoChangeDb,
+                levelText + ", " + centroid + ", " + overtoneText + ", each needs to stay within " +
+                    shown(kNoChangeDb, 1) + " dB / " + shown(kNoChangeOctaves, 2) + " oct"};
+    }
+    return {};
+}
+
+std::string bankOf(const std::string& path)
+{
+    return std::filesystem::path(path).stem().string();
+}
+
+// Where the loudness of each patch of a bank is kept for the library's check.
+std::string figuresFile(const std::string& deliverable, const std::string& bank)
+{
+    return std::string(ZENTROVA_VOICING_FIGURES) + "/" + deliverable + "/" + bank + ".txt";
+}
+
+std::string libraryPath(bool isEffect)
+{
+    return isEffect ? ZENTROVA_EFFECT_PLUGIN_PATH : ZENTROVA_INSTRUMENT_PLUGIN_PATH;
+}
+
+void writeFigures(const std::string& deliverable, const std::string& bank,
+                  const std::vector<std::pair<std::string, double>>& loudness)
+{
+    const std::string file = figuresFile(deliverable, bank);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    {
+        std::ofstream out(file + ".part");
+        for (const auto& patch : loudness)
+            out << shown(patch.second, 2) << "\t" << patch.first << "\n";
+    }
+    std::filesystem::rename(file + ".part", file);
+}
+
+struct LibraryFigures
+{
+    // By bank, then patch.
+    std::map<std::string, std::map<std::string, double>> loudness;
+    // The banks whose figures are missing or older than their text or the
+    // plug-in, each with the reason.
+    std::vector<std::string> stale;
+    double median = 0.0;
+};
+
+// The loudness figures of every bank of a deliverable's library.
+LibraryFigures readLibrary(const std::string& deliverable)
+{
+    LibraryFigures library;
+    const std::string folder = std::string(ZENTROVA_FACTORY_SOURCE) + "/" + deliverable;
+    const auto plugin = std::filesystem::last_write_time(libraryPath(deliverable == "Effect"));
+    std::vector<double> all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".txt")
+            continue;
+        const std::string bank = bankOf(entry.path().string());
+        const std::string file = figuresFile(deliverable, bank);
+        if (!std::filesystem::exists(file))
+        {
+            library.stale.push_back(deliverable + "/" + bank + ": no figures yet");
+            continue;
+        }
+        const auto written = std::filesystem::last_write_time(file);
+        if (written < entry.last_write_time() || written < plugin)
+            library.stale.push_back(deliverable + "/" + bank + ": its figures are older than its text or the plug-in");
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                continue;
+            const double loudness = std::atof(line.substr(0, tab).c_str());
+            library.loudness[bank][line.substr(tab + 1)] = loudness;
+            all.push_back(loudness);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    const std::size_t n = all.size();
+    if (n > 0)
+        library.median = n % 2 == 1 ? all[n / 2] : 0.5 * (all[n / 2 - 1] + all[n / 2]);
+    return library;
+}
+
+
+const char* touchName(Touch touch)
+{
+    switch (touch)
+    {
+    case Touch::Plain: return "plain";
+    case Touch::ChannelPressure: return "channel pressure";
+    case Touch::PolyPressure: return "poly pressure";
+    case Touch::Breath: return "breath";
+    case Touch::ModWheel: return "mod wheel";
+    case Touch::Expression: return "expression";
+    case Touch::Soft: return "velocity 30";
+    case Touch::Hard: return "velocity 127";
+    }
+    return "";
+}
+
+// The takes a claim compares: before without its controller, after with it.
+std::pair<Touch, Touch> takesOf(Controller controller)
+{
+    switch (controller)
+    {
+    case Controller::ModWheel: return {Touch::Plain, Touch::ModWheel};
+    case Controller::Pressure: return {Touch::Plain, Touch::ChannelPressure};
+    case Controller::Breath: return {Touch::Plain, Touch::Breath};
+    case Controller::Expression: return {Touch::Plain, Touch::Expression};
+    case Controller::Velocity: return {Touch::Soft, Touch::Hard};
+    }
+    return {Touch::Plain, Touch::Plain};
+}
+
+// Every take a patch is played in, and how deeply each is measured: the
+// plain take and the three controllers every patch is played with, the
+// takes its claims compare, the tone of those and of the plain take, and
+// their movement where a claim is about movement.
+std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
+{
+    std::map<Touch, Depth> takes = {{Touch::Plain, Depth::Tone},
+                                    {Touch::ChannelPressure, Depth::Level},
+                                    {Touch::PolyPressure, Depth::Level},
+                                    {Touch::Breath, Depth::Level}};
+    for (const FactoryClaims::Claim& claim : claims.claims)
+    {
+        const bool moving = claim.effect == Effect::Vibrato || claim.effect == Effect::Tremolo ||
+                            claim.effect == Effect::DeeperMovement || claim.effect == Effect::ShallowerMovement;
+        const auto compared = takesOf(claim.controller);
+        for (Touch touch : {compared.first, compared.second})
+            takes[touch] = std::max(takes.count(touch) ? takes[touch] : Depth::Level,
+                                    moving ? Depth::Movement : Depth::Tone);
+    }
+    return takes;
+}
+
+// The plain take's own checks: it sounds, cleanly, and ends in time.
+void checkPlainTake(const std::string& at, const Take& plain, double allowance)
+{
+    EXPECT_FALSE(plain.nan) << at << "NaN in the output";
+    EXPECT_GT(plain.rmsDb, -70.0) << at << "silent, RMS " << shown(plain.rmsDb, 1) << " dBFS";
+    EXPECT_LT(plain.dc, 0.1) << at << "DC " << shown(100.0 * plain.dc, 1) << " % of the held chord's RMS";
+    EXPECT_LE(plain.tail, allowance) << at << "still sounding " << shown(plain.tail, 2)
+                                     << " s after the last note (its release and echo allow " << shown(allowance, 2)
+                                     << " s)";
+}
+
+// No take goes over full scale, and a controller the description does not
+// name moves the level little.
+void checkControllerTakes(const std::string& at, const FactoryClaims::Reading& claims,
+                          const std::map<Touch, Take>& takes)
+{
+    const Take& plain = takes.at(Touch::Plain);
+    for (const auto& take : takes)
+    {
+        EXPECT_FALSE(take.second.nan) << at << touchName(take.first) << ": NaN in the output";
+        EXPECT_LT(take.second.peak, 1.0) << at << touchName(take.first) << ": peak " << shown(take.second.peak, 3);
+    }
+    const std::pair<Touch, Controller> unnamed[] = {{Touch::ChannelPressure, Controller::Pressure},
+                                                    {Touch::PolyPressure, Controller::Pressure},
+                                                    {Touch::Breath, Controller::Breath}};
+    for (const auto& check : unnamed)
+    {
+        const double change = takes.at(check.first).rmsDb - plain.rmsDb;
+        if (!claims.names(check.second))
+        {
+            EXPECT_LE(std::fabs(change), kUnnamedChange)
+                << at << touchName(check.first) << " at 127 moves the level " << shown(change, 1, true)
+                << " dB, and the description names no " << FactoryClaims::name(check.second);
+        }
+    }
+}
+
+// Each claim measured; the figures printed for the designers.
+void checkClaims(const std::string& at, const FactoryClaims::Reading& claims, const std::map<Touch, Take>& takes)
+{
+    for (const std::string& unchecked : claims.unchecked)
+    {
+        std::printf("    unchecked: %s\n", unchecked.c_str());
+        ADD_FAILURE() << at << "description: " << unchecked;
+    }
+    for (const FactoryClaims::Claim& claim : claims.claims)
+    {
+        const auto compared = takesOf(claim.controller);
+        const Verdict verdict = judge(claim.effect, takes.at(compared.first), takes.at(compared.second));
+        std::printf("    %s %s, %s: %s  %s\n", verdict.passed ? "ok  " : "FAIL", FactoryClaims::name(claim.controller),
+                    FactoryClaims::name(claim.effect), verdict.measured.c_str(), claim.part.c_str());
+        EXPECT_TRUE(verdict.passed) << at << "\"" << claim.part << "\": " << FactoryClaims::name(claim.controller)
+                                    << " " << FactoryClaims::name(claim.effect) << ": " << verdict.measured;
+    }
+}
+
+void printTakes(const std::string& name, const std::map<Touch, Take>& takes, double allowance)
+{
+    const Take& plain = takes.at(Touch::Plain);
+    const auto change = [&](Touch touch) { return shown(takes.at(touch).rmsDb - plain.rmsDb, 1, true); };
+    std::printf("%-24s loud %6.1f  rms %6.1f dBFS  pressure %5s  poly %5s  breath %5s dB  peak %.3f  "
+                "centroid %5.0f Hz  overtones %5.1f dB  dc %4.1f %%  tail %5.2f s of %5.2f s\n",
+                name.c_str(), plain.loudnessDb, plain.rmsDb, change(Touch::ChannelPressure).c_str(),
+                change(Touch::PolyPressure).c_str(), change(Touch::Breath).c_str(), plain.peak,
+                plain.tone.centroidHz, plain.tone.overtonesDb, 100.0 * plain.dc, plain.tail, allowance);
+}
+
 TEST(FactoryVoicing, EveryPatchOfTheBank)
 {
     const char* bank = std::getenv("ZENTROVA_FACTORY_BANK");
     if (!bank)
         GTEST_SKIP() << "CTest runs this once per bank, naming it in ZENTROVA_FACTORY_BANK";
-    const std::string flavour = std::string(bank).substr(0, std::string(bank).find('/'));
-    const bool isEffect = flavour == "Effect";
+    const std::string deliverable = std::string(bank).substr(0, std::string(bank).find('/'));
+    const bool isEffect = deliverable == "Effect";
     const FactoryText::Bank text = FactoryText::readBank(std::string(ZENTROVA_FACTORY_SOURCE) + "/" + bank + ".txt");
-    const std::string library = isEffect ? ZENTROVA_EFFECT_PLUGIN_PATH : ZENTROVA_INSTRUMENT_PLUGIN_PATH;
+    const std::string library = libraryPath(isEffect);
     const std::string folder = BundleLocation::fromLibraryPath(library) + "/Contents/Resources/Patches/" + bank;
 
     TemporaryHome home;
@@ -249,52 +641,75 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
     settings.blockSize = 512;
     settings.tempo = 120.0;
     settings.processLevel = kVstProcessLevelOffline;
-    // Holds the library and its patch tree while each patch plays from a
-    // fresh instance, at the song's start.
+    // Holds the library and its patch tree while each take plays from a
+    // fresh instance.
     HostedPlugin keeper(library, settings);
     const WavFile::Stereo input = isEffect ? effectInput() : WavFile::Stereo();
 
-    std::map<std::string, Figures> figures;
+    std::vector<std::pair<std::string, double>> loudness;
     for (const FactoryText::Patch& patch : text.patches)
     {
         ChunkBuffer chunk;
         const std::string file = folder + "/" + patch.name + ".fxp";
         ASSERT_EQ(PatchFileHandler().loadPatch(file, chunk), kLoadProgramChunk) << file;
-        const Phrase phrase = isEffect ? effectPhrase() : instrumentPhrase(FactoryText::baseNote(patch.registerName));
         const double allowance = tailAllowance(storedValues(chunk));
+        const Audition audition(library, settings, chunk, isEffect ? &input : nullptr,
+                                FactoryText::baseNote(patch.registerName));
+        const FactoryClaims::Reading claims = FactoryClaims::read(patch.description);
 
-        HostedPlugin plugin(library, settings);
-        ASSERT_NE(plugin.setChunk(std::vector<unsigned char>(chunk.data, chunk.data + chunk.size), true), 0)
-            << patch.name;
-        const Figures measured = measure(OfflineRenderer::render(plugin, phrase.sequence, phrase.end + allowance + 0.25,
-                                                                 isEffect ? &input : nullptr),
-                                         phrase);
-        figures[patch.name] = measured;
-        std::printf("%-24s rms %6.1f dBFS  peak %.3f  dc %4.1f %%  tail %5.2f s of %5.2f s\n", patch.name.c_str(),
-                    measured.rmsDb, measured.peak, 100.0 * measured.dc, measured.tail, allowance);
+        std::map<Touch, Take> takes;
+        for (const auto& take : takesFor(claims))
+            takes[take.first] = take.first == Touch::Plain ? audition.play(take.first, take.second, allowance + 0.25)
+                                                           : audition.play(take.first, take.second);
+        loudness.emplace_back(patch.name, takes[Touch::Plain].loudnessDb);
+
         const std::string at = patch.file + ":" + std::to_string(patch.line) + ": " + patch.name + ": ";
-        EXPECT_FALSE(measured.nan) << at << "NaN in the output";
-        EXPECT_GT(measured.rmsDb, -70.0) << at << "silent, RMS " << shown(measured.rmsDb, 1) << " dBFS";
-        EXPECT_LT(measured.peak, 1.0) << at << "peak " << shown(measured.peak, 3);
-        EXPECT_LT(measured.dc, 0.1) << at << "DC " << shown(100.0 * measured.dc, 1) << " % of the held chord's RMS";
-        EXPECT_LE(measured.tail, allowance)
-            << at << "still sounding " << shown(measured.tail, 2)
-            << " s after the last note (its release and echo allow " << shown(allowance, 2) << " s)";
+        printTakes(patch.name, takes, allowance);
+        checkPlainTake(at, takes[Touch::Plain], allowance);
+        checkControllerTakes(at, claims, takes);
+        checkClaims(at, claims, takes);
     }
+    writeFigures(deliverable, bankOf(text.file), loudness);
+}
 
-    std::vector<double> loudness;
-    for (const auto& entry : figures)
-        loudness.push_back(entry.second.rmsDb);
-    std::sort(loudness.begin(), loudness.end());
-    const std::size_t n = loudness.size();
-    ASSERT_GT(n, 0u) << bank << " holds no patch";
-    const double median = n % 2 == 1 ? loudness[n / 2] : 0.5 * (loudness[n / 2 - 1] + loudness[n / 2]);
-    for (const FactoryText::Patch& patch : text.patches)
+// Every patch within kLoudnessWindow of its library's median: all patches of
+// the library for ZENTROVA_FACTORY_LIBRARY ("Instrument" or "Effect"), the
+// bank's own for ZENTROVA_FACTORY_BANK, from the figures the bank entries
+// wrote.
+TEST(FactoryVoicing, LoudnessAcrossTheLibrary)
+{
+    const char* library = std::getenv("ZENTROVA_FACTORY_LIBRARY");
+    const char* bank = std::getenv("ZENTROVA_FACTORY_BANK");
+    if (!library && !bank)
+        GTEST_SKIP() << "CTest runs this once per deliverable, naming it in ZENTROVA_FACTORY_LIBRARY";
+    const std::string deliverable = library ? library : std::string(bank).substr(0, std::string(bank).find('/'));
+    const std::string onlyBank = library ? std::string() : bankOf(bank);
+    const LibraryFigures figures = readLibrary(deliverable);
+    for (const std::string& stale : figures.stale)
+        ADD_FAILURE() << stale << ": `ctest --test-dir build -L voicing` plays every bank";
+    ASSERT_FALSE(figures.loudness.empty()) << deliverable << ": no figures";
+    std::printf("%s library: median loudness %.1f dBFS over %zu banks\n", deliverable.c_str(), figures.median,
+                figures.loudness.size());
+    for (const auto& bankFigures : figures.loudness)
     {
-        const double offset = figures[patch.name].rmsDb - median;
-        EXPECT_LE(std::fabs(offset), 3.0)
-            << patch.file << ":" << patch.line << ": " << patch.name << ": RMS " << shown(figures[patch.name].rmsDb, 1)
-            << " dBFS, " << shown(offset, 1) << " dB from the bank's median " << shown(median, 1) << " dBFS";
+        if (!onlyBank.empty() && bankFigures.first != onlyBank)
+            continue;
+        const FactoryText::Bank text =
+            FactoryText::readBank(std::string(ZENTROVA_FACTORY_SOURCE) + "/" + deliverable + "/" +
+                                  bankFigures.first + ".txt");
+        for (const FactoryText::Patch& patch : text.patches)
+        {
+            const auto found = bankFigures.second.find(patch.name);
+            if (found == bankFigures.second.end())
+                continue;
+            const double offset = found->second - figures.median;
+            std::printf("%-24s loud %6.1f dBFS  %+5.1f dB from the library's median\n", patch.name.c_str(),
+                        found->second, offset);
+            EXPECT_LE(std::fabs(offset), kLoudnessWindow)
+                << patch.file << ":" << patch.line << ": " << patch.name << ": loudness " << shown(found->second, 1)
+                << " dBFS, " << shown(offset, 1, true) << " dB from the " << deliverable << " library's median "
+                << shown(figures.median, 1) << " dBFS";
+        }
     }
 }
 } // namespace
