@@ -13,7 +13,10 @@
 // level more than 6 dB unless the description names that controller. Each
 // claim the description makes about a controller or velocity (FactoryClaims)
 // is measured against a take that plays it: the controller at 127 against
-// the plain audition, velocity 127 against velocity 30.
+// the plain audition, velocity 127 against velocity 30. A claim about the
+// mod wheel, pressure or expression, vibrato aside, is played at half the
+// controller too: half gives a clear part of the whole change, neither
+// nothing nor nearly all of it, so that a player can grade it.
 //
 // Each bank's loudness, the loudest 0.3 s of its plain audition, goes to a
 // file in the build folder; LoudnessAcrossTheLibrary holds every patch
@@ -43,6 +46,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +83,11 @@ constexpr double kToneMovementCents = 50.0;
 constexpr double kMovementRatio = 1.25;
 constexpr double kNoChangeDb = 2.0;
 constexpr double kNoChangeOctaves = 0.1;
+// What half a controller may give of the whole controller's change: a
+// routing that saturates gives nearly all of it at a light touch.
+constexpr double kLeastHalfShare = 0.1;
+constexpr double kMostHalfShare = 0.8;
+constexpr int kHalfController = 64;
 
 // How a take plays the audition.
 enum class Touch
@@ -89,6 +98,9 @@ enum class Touch
     Breath,
     ModWheel,
     Expression,
+    HalfPressure,
+    HalfModWheel,
+    HalfExpression,
     Soft,
     Hard,
 };
@@ -118,17 +130,23 @@ void addNote(MidiSequence& sequence, double start, double length, int note, Touc
     sequence.add(start + length, 0x80, static_cast<unsigned char>(note), 0);
 }
 
-// The controller at its top, sent before the first note and held.
+bool isHalf(Touch touch)
+{
+    return touch == Touch::HalfPressure || touch == Touch::HalfModWheel || touch == Touch::HalfExpression;
+}
+
+// The controller at its top or at half, sent before the first note and held.
 void addController(MidiSequence& sequence, Touch touch)
 {
-    if (touch == Touch::ChannelPressure)
-        sequence.add(0.05, 0xD0, 127, 0);
+    const unsigned char value = isHalf(touch) ? kHalfController : 127;
+    if (touch == Touch::ChannelPressure || touch == Touch::HalfPressure)
+        sequence.add(0.05, 0xD0, value, 0);
     else if (touch == Touch::Breath)
-        sequence.add(0.05, 0xB0, 2, 127);
-    else if (touch == Touch::ModWheel)
-        sequence.add(0.05, 0xB0, 1, 127);
-    else if (touch == Touch::Expression)
-        sequence.add(0.05, 0xB0, 11, 127);
+        sequence.add(0.05, 0xB0, 2, value);
+    else if (touch == Touch::ModWheel || touch == Touch::HalfModWheel)
+        sequence.add(0.05, 0xB0, 1, value);
+    else if (touch == Touch::Expression || touch == Touch::HalfExpression)
+        sequence.add(0.05, 0xB0, 11, value);
 }
 
 // Four single notes of 0.4 s, then a chord held 2 s.
@@ -425,6 +443,74 @@ Verdict judge(Effect effect, const Take& before, const Take& after)
     return {};
 }
 
+// The figure a claim is measured by, of a take.
+struct Figure
+{
+    std::string name;
+    std::string unit;
+    int decimals;
+    double (*of)(const Take&);
+};
+
+// The figure that shows how far a claim's controller has gone; for movement
+// the one of pitch, level and tone that the controller grows (or shrinks)
+// by the largest factor. Pitch movement is not graded, nor the others
+// where pitch moves most: on a chorused chord or an arpeggio these figures
+// jump between partials rather than follow a vibrato's depth.
+std::optional<Figure> gradedFigure(Effect effect, const Take& before, const Take& after)
+{
+    const Figure centroid{"centroid", "oct", 2,
+                          [](const Take& t) { return std::log2(std::max(t.tone.centroidHz, 1.0)); }};
+    const Figure overtones{"overtones", "dB", 1, [](const Take& t) { return t.tone.overtonesDb; }};
+    const Figure level{"level", "dB", 1, [](const Take& t) { return t.rmsDb; }};
+    const Figure pitchMovement{"pitch movement", "cents", 1, [](const Take& t) { return t.movement.pitchCents; }};
+    const Figure levelMovement{"level movement", "dB", 2, [](const Take& t) { return t.movement.levelDb; }};
+    const Figure toneMovement{"tone movement", "cents", 0, [](const Take& t) { return t.movement.toneCents; }};
+    switch (effect)
+    {
+    case Effect::Brighter:
+    case Effect::Darker: return centroid;
+    case Effect::Grittier: return overtones;
+    case Effect::Louder:
+    case Effect::Quieter: return level;
+    case Effect::Tremolo: return levelMovement;
+    case Effect::Vibrato:
+    case Effect::NoChange: return std::nullopt;
+    case Effect::DeeperMovement:
+    case Effect::ShallowerMovement: break;
+    }
+    const bool deeper = effect == Effect::DeeperMovement;
+    const auto factor = [&](const Figure& figure, double margin)
+    {
+        const double from = figure.of(deeper ? before : after);
+        const double to = figure.of(deeper ? after : before);
+        return moved(from, to, margin) ? to / std::max(from, 1e-6) : 0.0;
+    };
+    const double byPitch = factor(pitchMovement, kVibratoCents);
+    const double byLevel = factor(levelMovement, kTremoloDb);
+    const double byTone = factor(toneMovement, kToneMovementCents);
+    if (byPitch >= std::max(byLevel, byTone))
+        return std::nullopt;
+    return byLevel >= byTone ? levelMovement : toneMovement;
+}
+
+// Whether half the claim's controller gives a clear part of what the whole
+// controller gives against none, so that a player can grade it.
+Verdict judgeHalf(const Figure& figure, const std::string& controller, const Take& before, const Take& half,
+                  const Take& after)
+{
+    const double whole = figure.of(after) - figure.of(before);
+    const double part = figure.of(half) - figure.of(before);
+    const double share = part / whole;
+    const std::string gives =
+        share > kMostHalfShare ? " already gives " : share < kLeastHalfShare ? " gives only " : " gives ";
+    return {share >= kLeastHalfShare && share <= kMostHalfShare,
+            "half " + controller + gives + shown(100.0 * share, 0) + " % of full " + controller + "'s change (" +
+                figure.name + " " + shown(part, figure.decimals, true) + " of " + shown(whole, figure.decimals, true) +
+                " " + figure.unit + "), needs " + shown(100.0 * kLeastHalfShare, 0) + "-" +
+                shown(100.0 * kMostHalfShare, 0) + " %"};
+}
+
 std::string bankOf(const std::string& path)
 {
     return std::filesystem::path(path).stem().string();
@@ -515,6 +601,9 @@ const char* touchName(Touch touch)
     case Touch::Breath: return "breath";
     case Touch::ModWheel: return "mod wheel";
     case Touch::Expression: return "expression";
+    case Touch::HalfPressure: return "channel pressure at 64";
+    case Touch::HalfModWheel: return "mod wheel at 64";
+    case Touch::HalfExpression: return "expression at 64";
     case Touch::Soft: return "velocity 30";
     case Touch::Hard: return "velocity 127";
     }
@@ -535,10 +624,28 @@ std::pair<Touch, Touch> takesOf(Controller controller)
     return {Touch::Plain, Touch::Plain};
 }
 
+// The take that plays a claim's controller at half, or the plain take for a
+// claim that has none: breath replaces a parameter centred at half, and
+// velocity is not held; nor for a claim whose figure is not graded.
+Touch halfOf(const FactoryClaims::Claim& claim)
+{
+    if (claim.effect == Effect::NoChange || claim.effect == Effect::Vibrato)
+        return Touch::Plain;
+    switch (claim.controller)
+    {
+    case Controller::ModWheel: return Touch::HalfModWheel;
+    case Controller::Pressure: return Touch::HalfPressure;
+    case Controller::Expression: return Touch::HalfExpression;
+    case Controller::Breath:
+    case Controller::Velocity: return Touch::Plain;
+    }
+    return Touch::Plain;
+}
+
 // Every take a patch is played in, and how deeply each is measured: the
 // plain take and the three controllers every patch is played with, the
-// takes its claims compare, the tone of those and of the plain take, and
-// their movement where a claim is about movement.
+// takes its claims compare and their controllers at half, the tone of those
+// and of the plain take, and their movement where a claim is about movement.
 std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
 {
     std::map<Touch, Depth> takes = {{Touch::Plain, Depth::Tone},
@@ -550,7 +657,7 @@ std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
         const bool moving = claim.effect == Effect::Vibrato || claim.effect == Effect::Tremolo ||
                             claim.effect == Effect::DeeperMovement || claim.effect == Effect::ShallowerMovement;
         const auto compared = takesOf(claim.controller);
-        for (Touch touch : {compared.first, compared.second})
+        for (Touch touch : {compared.first, compared.second, halfOf(claim)})
             takes[touch] = std::max(takes.count(touch) ? takes[touch] : Depth::Level,
                                     moving ? Depth::Movement : Depth::Tone);
     }
@@ -610,6 +717,20 @@ void checkClaims(const std::string& at, const FactoryClaims::Reading& claims, co
                     FactoryClaims::name(claim.effect), verdict.measured.c_str(), claim.part.c_str());
         EXPECT_TRUE(verdict.passed) << at << "\"" << claim.part << "\": " << FactoryClaims::name(claim.controller)
                                     << " " << FactoryClaims::name(claim.effect) << ": " << verdict.measured;
+        const Touch halfTake = halfOf(claim);
+        if (!verdict.passed || halfTake == Touch::Plain)
+            continue;
+        const std::optional<Figure> figure =
+            gradedFigure(claim.effect, takes.at(compared.first), takes.at(compared.second));
+        if (!figure)
+            continue;
+        const Verdict half = judgeHalf(*figure, FactoryClaims::name(claim.controller), takes.at(compared.first),
+                                       takes.at(halfTake), takes.at(compared.second));
+        std::printf("    %s %s at half, %s: %s  %s\n", half.passed ? "ok  " : "FAIL",
+                    FactoryClaims::name(claim.controller), FactoryClaims::name(claim.effect), half.measured.c_str(),
+                    claim.part.c_str());
+        EXPECT_TRUE(half.passed) << at << "\"" << claim.part << "\": " << FactoryClaims::name(claim.effect) << ": "
+                                 << half.measured;
     }
 }
 
@@ -646,28 +767,49 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
     HostedPlugin keeper(library, settings);
     const WavFile::Stereo input = isEffect ? effectInput() : WavFile::Stereo();
 
-    std::vector<std::pair<std::string, double>> loudness;
+    struct Played
+    {
+        const FactoryText::Patch* patch;
+        Audition audition;
+        FactoryClaims::Reading claims;
+        double allowance;
+        std::map<Touch, Take> takes;
+    };
+    std::vector<Played> bankTakes;
     for (const FactoryText::Patch& patch : text.patches)
     {
         ChunkBuffer chunk;
         const std::string file = folder + "/" + patch.name + ".fxp";
         ASSERT_EQ(PatchFileHandler().loadPatch(file, chunk), kLoadProgramChunk) << file;
-        const double allowance = tailAllowance(storedValues(chunk));
-        const Audition audition(library, settings, chunk, isEffect ? &input : nullptr,
-                                FactoryText::baseNote(patch.registerName));
-        const FactoryClaims::Reading claims = FactoryClaims::read(patch.description);
+        Played played{&patch,
+                      Audition(library, settings, chunk, isEffect ? &input : nullptr,
+                               FactoryText::baseNote(patch.registerName)),
+                      FactoryClaims::read(patch.description), tailAllowance(storedValues(chunk)), {}};
+        for (const auto& take : takesFor(played.claims))
+            if (take.first == Touch::Plain)
+                played.takes[take.first] = played.audition.play(take.first, take.second, played.allowance + 0.25);
+            else if (!isHalf(take.first))
+                played.takes[take.first] = played.audition.play(take.first, take.second);
+        bankTakes.push_back(std::move(played));
+    }
+    // The engine's random draws (noise seeds, random LFO steps) run on from
+    // take to take, so the half takes come after every patch's others and
+    // leave those as they were.
+    for (Played& played : bankTakes)
+        for (const auto& take : takesFor(played.claims))
+            if (isHalf(take.first))
+                played.takes[take.first] = played.audition.play(take.first, take.second);
 
-        std::map<Touch, Take> takes;
-        for (const auto& take : takesFor(claims))
-            takes[take.first] = take.first == Touch::Plain ? audition.play(take.first, take.second, allowance + 0.25)
-                                                           : audition.play(take.first, take.second);
-        loudness.emplace_back(patch.name, takes[Touch::Plain].loudnessDb);
-
+    std::vector<std::pair<std::string, double>> loudness;
+    for (const Played& played : bankTakes)
+    {
+        const FactoryText::Patch& patch = *played.patch;
+        loudness.emplace_back(patch.name, played.takes.at(Touch::Plain).loudnessDb);
         const std::string at = patch.file + ":" + std::to_string(patch.line) + ": " + patch.name + ": ";
-        printTakes(patch.name, takes, allowance);
-        checkPlainTake(at, takes[Touch::Plain], allowance);
-        checkControllerTakes(at, claims, takes);
-        checkClaims(at, claims, takes);
+        printTakes(patch.name, played.takes, played.allowance);
+        checkPlainTake(at, played.takes.at(Touch::Plain), played.allowance);
+        checkControllerTakes(at, played.claims, played.takes);
+        checkClaims(at, played.claims, played.takes);
     }
     writeFigures(deliverable, bankOf(text.file), loudness);
 }
