@@ -9,14 +9,16 @@
 //
 // The audition is played again with channel pressure, with every note's
 // polyphonic pressure and with the breath controller (CC 2) at 127 from
-// before the first note: none goes over full scale, and none moves the
-// level more than 6 dB unless the description names that controller. Each
-// claim the description makes about a controller or velocity (FactoryClaims)
-// is measured against a take that plays it: the controller at 127 against
-// the plain audition, velocity 127 against velocity 30. A claim about the
-// mod wheel, pressure or expression, vibrato aside, is played at half the
-// controller too: half gives a clear part of the whole change, neither
-// nothing nor nearly all of it, so that a player can grade it.
+// before the first note, and with breath at rest (0), which sets the LFO's
+// filter depth to its negative end: none goes over full scale, and none
+// moves the level more than 6 dB unless the description names that
+// controller. Each claim the description makes about a controller or
+// velocity (FactoryClaims) is measured against a take that plays it: the
+// controller at 127 against the plain audition, velocity 127 against
+// velocity 30. A claim about the mod wheel, pressure or expression, vibrato
+// aside, is played at half the controller too: half gives a clear part of
+// the whole change, neither nothing nor nearly all of it, so that a player
+// can grade it.
 //
 // Each bank's loudness, the loudest 0.3 s of its plain audition, goes to a
 // file in the build folder; LoudnessAcrossTheLibrary holds every patch
@@ -96,6 +98,7 @@ enum class Touch
     ChannelPressure,
     PolyPressure,
     Breath,
+    BreathAtRest,
     ModWheel,
     Expression,
     HalfPressure,
@@ -135,13 +138,14 @@ bool isHalf(Touch touch)
     return touch == Touch::HalfPressure || touch == Touch::HalfModWheel || touch == Touch::HalfExpression;
 }
 
-// The controller at its top or at half, sent before the first note and held.
+// The controller at its top, at half or at rest, sent before the first note
+// and held.
 void addController(MidiSequence& sequence, Touch touch)
 {
-    const unsigned char value = isHalf(touch) ? kHalfController : 127;
+    const unsigned char value = touch == Touch::BreathAtRest ? 0 : isHalf(touch) ? kHalfController : 127;
     if (touch == Touch::ChannelPressure || touch == Touch::HalfPressure)
         sequence.add(0.05, 0xD0, value, 0);
-    else if (touch == Touch::Breath)
+    else if (touch == Touch::Breath || touch == Touch::BreathAtRest)
         sequence.add(0.05, 0xB0, 2, value);
     else if (touch == Touch::ModWheel || touch == Touch::HalfModWheel)
         sequence.add(0.05, 0xB0, 1, value);
@@ -596,11 +600,12 @@ const char* touchName(Touch touch)
     switch (touch)
     {
     case Touch::Plain: return "plain";
-    case Touch::ChannelPressure: return "channel pressure";
-    case Touch::PolyPressure: return "poly pressure";
-    case Touch::Breath: return "breath";
-    case Touch::ModWheel: return "mod wheel";
-    case Touch::Expression: return "expression";
+    case Touch::ChannelPressure: return "channel pressure at 127";
+    case Touch::PolyPressure: return "poly pressure at 127";
+    case Touch::Breath: return "breath at 127";
+    case Touch::BreathAtRest: return "breath at 0";
+    case Touch::ModWheel: return "mod wheel at 127";
+    case Touch::Expression: return "expression at 127";
     case Touch::HalfPressure: return "channel pressure at 64";
     case Touch::HalfModWheel: return "mod wheel at 64";
     case Touch::HalfExpression: return "expression at 64";
@@ -643,7 +648,7 @@ Touch halfOf(const FactoryClaims::Claim& claim)
 }
 
 // Every take a patch is played in, and how deeply each is measured: the
-// plain take and the three controllers every patch is played with, the
+// plain take and the controllers every patch is played with, the
 // takes its claims compare and their controllers at half, the tone of those
 // and of the plain take, and their movement where a claim is about movement.
 std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
@@ -651,7 +656,8 @@ std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
     std::map<Touch, Depth> takes = {{Touch::Plain, Depth::Tone},
                                     {Touch::ChannelPressure, Depth::Level},
                                     {Touch::PolyPressure, Depth::Level},
-                                    {Touch::Breath, Depth::Level}};
+                                    {Touch::Breath, Depth::Level},
+                                    {Touch::BreathAtRest, Depth::Level}};
     for (const FactoryClaims::Claim& claim : claims.claims)
     {
         const bool moving = claim.effect == Effect::Vibrato || claim.effect == Effect::Tremolo ||
@@ -662,6 +668,18 @@ std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
                                     moving ? Depth::Movement : Depth::Tone);
     }
     return takes;
+}
+
+// The engine's random draws (noise seeds, random LFO steps) run on from
+// take to take, so the bank is played in rounds, every patch's takes of one
+// round before the next, and a take added later goes into a later round:
+// each earlier take then keeps its draws. The half takes came after the
+// others, breath at rest after them.
+constexpr int kLastRound = 2;
+
+int roundOf(Touch touch)
+{
+    return touch == Touch::BreathAtRest ? 2 : isHalf(touch) ? 1 : 0;
 }
 
 // The plain take's own checks: it sounds, cleanly, and ends in time.
@@ -688,14 +706,15 @@ void checkControllerTakes(const std::string& at, const FactoryClaims::Reading& c
     }
     const std::pair<Touch, Controller> unnamed[] = {{Touch::ChannelPressure, Controller::Pressure},
                                                     {Touch::PolyPressure, Controller::Pressure},
-                                                    {Touch::Breath, Controller::Breath}};
+                                                    {Touch::Breath, Controller::Breath},
+                                                    {Touch::BreathAtRest, Controller::Breath}};
     for (const auto& check : unnamed)
     {
         const double change = takes.at(check.first).rmsDb - plain.rmsDb;
         if (!claims.names(check.second))
         {
             EXPECT_LE(std::fabs(change), kUnnamedChange)
-                << at << touchName(check.first) << " at 127 moves the level " << shown(change, 1, true)
+                << at << touchName(check.first) << " moves the level " << shown(change, 1, true)
                 << " dB, and the description names no " << FactoryClaims::name(check.second);
         }
     }
@@ -738,11 +757,11 @@ void printTakes(const std::string& name, const std::map<Touch, Take>& takes, dou
 {
     const Take& plain = takes.at(Touch::Plain);
     const auto change = [&](Touch touch) { return shown(takes.at(touch).rmsDb - plain.rmsDb, 1, true); };
-    std::printf("%-24s loud %6.1f  rms %6.1f dBFS  pressure %5s  poly %5s  breath %5s dB  peak %.3f  "
+    std::printf("%-24s loud %6.1f  rms %6.1f dBFS  pressure %5s  poly %5s  breath %5s  at 0 %5s dB  peak %.3f  "
                 "centroid %5.0f Hz  overtones %5.1f dB  dc %4.1f %%  tail %5.2f s of %5.2f s\n",
                 name.c_str(), plain.loudnessDb, plain.rmsDb, change(Touch::ChannelPressure).c_str(),
-                change(Touch::PolyPressure).c_str(), change(Touch::Breath).c_str(), plain.peak,
-                plain.tone.centroidHz, plain.tone.overtonesDb, 100.0 * plain.dc, plain.tail, allowance);
+                change(Touch::PolyPressure).c_str(), change(Touch::Breath).c_str(), change(Touch::BreathAtRest).c_str(),
+                plain.peak, plain.tone.centroidHz, plain.tone.overtonesDb, 100.0 * plain.dc, plain.tail, allowance);
 }
 
 TEST(FactoryVoicing, EveryPatchOfTheBank)
@@ -785,20 +804,14 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
                       Audition(library, settings, chunk, isEffect ? &input : nullptr,
                                FactoryText::baseNote(patch.registerName)),
                       FactoryClaims::read(patch.description), tailAllowance(storedValues(chunk)), {}};
-        for (const auto& take : takesFor(played.claims))
-            if (take.first == Touch::Plain)
-                played.takes[take.first] = played.audition.play(take.first, take.second, played.allowance + 0.25);
-            else if (!isHalf(take.first))
-                played.takes[take.first] = played.audition.play(take.first, take.second);
         bankTakes.push_back(std::move(played));
     }
-    // The engine's random draws (noise seeds, random LFO steps) run on from
-    // take to take, so the half takes come after every patch's others and
-    // leave those as they were.
-    for (Played& played : bankTakes)
-        for (const auto& take : takesFor(played.claims))
-            if (isHalf(take.first))
-                played.takes[take.first] = played.audition.play(take.first, take.second);
+    for (int round = 0; round <= kLastRound; ++round)
+        for (Played& played : bankTakes)
+            for (const auto& take : takesFor(played.claims))
+                if (roundOf(take.first) == round)
+                    played.takes[take.first] = played.audition.play(
+                        take.first, take.second, take.first == Touch::Plain ? played.allowance + 0.25 : kTakeTail);
 
     std::vector<std::pair<std::string, double>> loudness;
     for (const Played& played : bankTakes)
