@@ -23,6 +23,13 @@
 // Each bank's loudness, the loudest 0.3 s of its plain audition, goes to a
 // file in the build folder; LoudnessAcrossTheLibrary holds every patch
 // within 3 dB of the median of its deliverable's whole library.
+//
+// Under the sanitizers (ZENTROVA_VOICING_CODE_ONLY) the test checks the code
+// the takes run rather than the sound, which the release run judges: each
+// patch plays its plain take and one other, with the checks of each take
+// but no claims and no tone. The plain take still gives the patch's
+// loudness, within a dB or so of the release run's where random draws shape
+// the sound, as fewer takes draw before it.
 
 #include "Source/shared/BundleLocation.h"
 #include "Source/ticpp/ticpp.h"
@@ -670,6 +677,19 @@ std::map<Touch, Depth> takesFor(const FactoryClaims::Reading& claims)
     return takes;
 }
 
+// The takes a patch plays where only the code they run is checked: its
+// plain take and one other, a different one from patch to patch, so that
+// the bank runs its controllers through different patches; the level alone
+// of each, as its tone and movement serve the claims.
+std::map<Touch, Depth> codeTakes(const std::map<Touch, Depth>& takes, std::size_t patch)
+{
+    std::vector<Touch> others;
+    for (const auto& take : takes)
+        if (take.first != Touch::Plain && !isHalf(take.first))
+            others.push_back(take.first);
+    return {{Touch::Plain, Depth::Level}, {others[patch % others.size()], Depth::Level}};
+}
+
 // The engine's random draws (noise seeds, random LFO steps) run on from
 // take to take, so the bank is played in rounds, every patch's takes of one
 // round before the next, and a take added later goes into a later round:
@@ -710,7 +730,10 @@ void checkControllerTakes(const std::string& at, const FactoryClaims::Reading& c
                                                     {Touch::BreathAtRest, Controller::Breath}};
     for (const auto& check : unnamed)
     {
-        const double change = takes.at(check.first).rmsDb - plain.rmsDb;
+        const auto taken = takes.find(check.first);
+        if (taken == takes.end())
+            continue;
+        const double change = taken->second.rmsDb - plain.rmsDb;
         if (!claims.names(check.second))
         {
             EXPECT_LE(std::fabs(change), kUnnamedChange)
@@ -756,7 +779,8 @@ void checkClaims(const std::string& at, const FactoryClaims::Reading& claims, co
 void printTakes(const std::string& name, const std::map<Touch, Take>& takes, double allowance)
 {
     const Take& plain = takes.at(Touch::Plain);
-    const auto change = [&](Touch touch) { return shown(takes.at(touch).rmsDb - plain.rmsDb, 1, true); };
+    const auto change = [&](Touch touch)
+    { return takes.count(touch) ? shown(takes.at(touch).rmsDb - plain.rmsDb, 1, true) : std::string("-"); };
     std::printf("%-24s loud %6.1f  rms %6.1f dBFS  pressure %5s  poly %5s  breath %5s  at 0 %5s dB  peak %.3f  "
                 "centroid %5.0f Hz  overtones %5.1f dB  dc %4.1f %%  tail %5.2f s of %5.2f s\n",
                 name.c_str(), plain.loudnessDb, plain.rmsDb, change(Touch::ChannelPressure).c_str(),
@@ -785,6 +809,9 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
     // fresh instance.
     HostedPlugin keeper(library, settings);
     const WavFile::Stereo input = isEffect ? effectInput() : WavFile::Stereo();
+    // Under the sanitizers, where the release run has judged the sound
+    // already, CMake asks for the code alone.
+    const bool codeOnly = std::getenv("ZENTROVA_VOICING_CODE_ONLY") != nullptr;
 
     struct Played
     {
@@ -792,6 +819,7 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
         Audition audition;
         FactoryClaims::Reading claims;
         double allowance;
+        std::map<Touch, Depth> toPlay;
         std::map<Touch, Take> takes;
     };
     std::vector<Played> bankTakes;
@@ -803,12 +831,13 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
         Played played{&patch,
                       Audition(library, settings, chunk, isEffect ? &input : nullptr,
                                FactoryText::baseNote(patch.registerName)),
-                      FactoryClaims::read(patch.description), tailAllowance(storedValues(chunk)), {}};
+                      FactoryClaims::read(patch.description), tailAllowance(storedValues(chunk)), {}, {}};
+        played.toPlay = codeOnly ? codeTakes(takesFor(played.claims), bankTakes.size()) : takesFor(played.claims);
         bankTakes.push_back(std::move(played));
     }
     for (int round = 0; round <= kLastRound; ++round)
         for (Played& played : bankTakes)
-            for (const auto& take : takesFor(played.claims))
+            for (const auto& take : played.toPlay)
                 if (roundOf(take.first) == round)
                     played.takes[take.first] = played.audition.play(
                         take.first, take.second, take.first == Touch::Plain ? played.allowance + 0.25 : kTakeTail);
@@ -822,7 +851,8 @@ TEST(FactoryVoicing, EveryPatchOfTheBank)
         printTakes(patch.name, played.takes, played.allowance);
         checkPlainTake(at, played.takes.at(Touch::Plain), played.allowance);
         checkControllerTakes(at, played.claims, played.takes);
-        checkClaims(at, played.claims, played.takes);
+        if (!codeOnly)
+            checkClaims(at, played.claims, played.takes);
     }
     writeFigures(deliverable, bankOf(text.file), loudness);
 }
