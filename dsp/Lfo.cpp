@@ -1,7 +1,7 @@
 #include "dsp/Lfo.h"
 
 #include "dsp/Conversions.h"
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 
 #include <algorithm>
 #include <array>
@@ -216,7 +216,8 @@ void Lfo::resync(std::int64_t tick)
     m_rateRestorePending = true;
 }
 
-std::int8_t Lfo::output(std::uint8_t& randomByte, std::int64_t envelopeLevel, float envelopeScale) const
+std::int8_t Lfo::output(RandomSource& random, std::uint8_t& randomByte, std::int64_t envelopeLevel,
+                       float envelopeScale) const
 {
     const unsigned p = static_cast<unsigned>(m_phase >> 16) & 255u;
     const bool h = m_half != 0;
@@ -270,7 +271,7 @@ std::int8_t Lfo::output(std::uint8_t& randomByte, std::int64_t envelopeLevel, fl
     }
     case 11: // Random
         if (m_wrap != 0)
-            randomByte = static_cast<std::uint8_t>(randomInt() >> 7);
+            randomByte = static_cast<std::uint8_t>(random.next() >> 7);
         b = randomByte + 128u;
         break;
     default:

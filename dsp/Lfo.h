@@ -2,6 +2,8 @@
 
 #include "dsp/LfoParameters.h"
 
+class RandomSource;
+
 #include <cstdint>
 
 // A low-frequency oscillator stepped once per tick: a 24-bit phase that
@@ -60,9 +62,10 @@ public:
 
     // The wave value for this tick as a signed byte. randomByte is the
     // sample-and-hold value of the random wave (renewed when the phase
-    // wrapped); envelopeLevel (24-bit) and envelopeScale feed the envelope
-    // wave.
-    std::int8_t output(std::uint8_t& randomByte, std::int64_t envelopeLevel, float envelopeScale) const;
+    // wrapped, drawn from random); envelopeLevel (24-bit) and envelopeScale
+    // feed the envelope wave.
+    std::int8_t output(RandomSource& random, std::uint8_t& randomByte, std::int64_t envelopeLevel,
+                       float envelopeScale) const;
 
     std::int64_t phase() const { return m_phase; }
     int half() const { return m_half; }

@@ -3,7 +3,7 @@
 #include "dsp/AlignedMemory.h"
 #include "dsp/AudioInput.h"
 #include "dsp/BasicWaves.h"
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 #include "dsp/WaveMipMap.h"
 
 #include <algorithm>
@@ -77,10 +77,13 @@ void Oscillators::setBlockSize(int ticks)
     float* const audio = static_cast<float*>(zeroPagesAllocate(std::size(m_audio) * sourceFloats * sizeof(float)));
     for (std::size_t source = 0; source < std::size(m_audio); ++source)
         m_audio[source] = audio + source * sourceFloats;
+    // The same seeds at every size: the instance's own draws are the audio
+    // thread's, and how often the host set a size must not move them.
+    RandomSource seeds;
     for (int v = 0; v < kVoices; ++v)
     {
-        std::uint32_t seed = static_cast<std::uint32_t>(randomInt()) * 65536u;
-        seed += static_cast<std::uint32_t>(randomInt());
+        std::uint32_t seed = static_cast<std::uint32_t>(seeds.next()) * 65536u;
+        seed += static_cast<std::uint32_t>(seeds.next());
         seedVoice(v, seed);
         m_phase[0][v] = 0;
         m_phase[1][v] = 0;

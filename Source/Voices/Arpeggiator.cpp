@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "dsp/Random.h"
-
 using Note = KeyboardDescriptor::Note;
 
 Arpeggiator::Arpeggiator()
@@ -72,9 +70,9 @@ int Arpeggiator::lowerOctave(int bit) const
     return -1;
 }
 
-int Arpeggiator::randomOctave() const
+int Arpeggiator::randomOctave()
 {
-    const int start = randomInt() & 7;
+    const int start = m_random.next() & 7;
     int bit = start;
     for (int taken = 0; taken <= start; ++taken)
     {
@@ -205,7 +203,7 @@ bool Arpeggiator::walk(Channel& channel, const KeyboardDescriptor& list, bool fi
             channel.randomSteps = 0;
         }
         ++channel.randomSteps;
-        return list.pickRandom(note);
+        return list.pickRandom(m_random, note);
     }
 }
 

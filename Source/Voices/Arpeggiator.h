@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Source/Voices/KeyboardDescriptor.h"
+#include "dsp/RandomSource.h"
 
 // Where the arpeggio of each MIDI channel is: which held note it played
 // last, in which octave, and in which direction it walks. It chooses the
@@ -96,7 +97,7 @@ private:
     bool isEnabled(int bit) const { return (m_octaveMask >> bit) & 1; }
     int higherOctave(int bit) const;
     int lowerOctave(int bit) const;
-    int randomOctave() const;
+    int randomOctave();
     void startOctave(Channel& channel);
     // Moves the octave by the octave direction; in up-and-down walks also
     // turns the walk, as its rules say.
@@ -109,4 +110,7 @@ private:
     int m_octaveDirection = kOctavesUp;
     int m_octaveMask = 1 << kZeroOctaveBit;
     Channel m_channels[kNumChannels];
+    // A seed of its own: drawn alike, the engine's pans and random steps
+    // would follow the notes chosen here.
+    RandomSource m_random{0x9E3779B9u};
 };

@@ -1,6 +1,6 @@
 #include "Source/Voices/KeyboardDescriptor.h"
 
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 
 KeyboardDescriptor::KeyboardDescriptor()
 {
@@ -170,11 +170,11 @@ bool KeyboardDescriptor::getFirstExcept(int note, Note& out) const
     return getNext(note, out);
 }
 
-bool KeyboardDescriptor::pickRandom(Note& out) const
+bool KeyboardDescriptor::pickRandom(RandomSource& random, Note& out) const
 {
     if (m_count == 0)
         return false;
-    int k = ((randomInt() & 0x7FFF) * m_count) >> 15;
+    int k = ((random.next() & 0x7FFF) * m_count) >> 15;
     for (int n = m_lowest; n < kNoteCount; ++n)
         if (m_entries[n].velocity >= 0 && k-- == 0)
             return fill(n, out);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class RandomSource;
+
 // One channel's list of held notes (0..127), each with its velocity and key
 // pressure, linked in the order they were played. It can be walked in that
 // play order or by pitch.
@@ -51,7 +53,7 @@ public:
     // The first note, or the one after it when the first is `note`.
     bool getFirstExcept(int note, Note& out) const;
     // A note chosen at random, counted upwards from the lowest.
-    bool pickRandom(Note& out) const;
+    bool pickRandom(RandomSource& random, Note& out) const;
 
     // Rebuilds this list from other, walked in other's order, with every
     // pressure 0; takes over other's order value.

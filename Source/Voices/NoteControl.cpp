@@ -12,7 +12,7 @@
 #include "dsp/Conversions.h"
 #include "dsp/LfoParameters.h"
 #include "dsp/ModEnvelope.h"
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -406,8 +406,9 @@ VoiceState* NoteControl::takeVoice()
     setBit(m_pFreeVoices, voice->index());
     if (Oscillators* section = m_pSettings->oscillators->oscillatorSection)
     {
-        std::uint32_t seed = static_cast<std::uint32_t>(randomInt()) * 65536u;
-        seed += static_cast<std::uint32_t>(randomInt());
+        RandomSource& random = *m_pSettings->random;
+        std::uint32_t seed = static_cast<std::uint32_t>(random.next()) * 65536u;
+        seed += static_cast<std::uint32_t>(random.next());
         section->seedVoice(voice->index(), seed);
     }
     return voice;
@@ -457,7 +458,10 @@ float NoteControl::nextPanOffset()
     case 1: // keyboard
         return static_cast<float>(m_note - 60) / 24.0f * amount;
     case 2: // random
-        return (static_cast<float>(randomInt()) / static_cast<float>(kRandomMax) * 2.0f - 1.0f) * amount;
+    {
+        const float draw = static_cast<float>(m_pSettings->random->next()) / static_cast<float>(RandomSource::kMax);
+        return (draw * 2.0f - 1.0f) * amount;
+    }
     case 3: // alternate
         return m_index % 2 == 0 ? amount : -amount;
     case 4: // a fixed side per note

@@ -5,6 +5,7 @@
 struct AuxModSettings;
 class Lfo;
 class OscillatorSettings;
+class RandomSource;
 class VoiceControlSettings;
 struct LfoParameters;
 struct ModEnvelopeParameters;
@@ -20,4 +21,6 @@ struct NoteSettings
     ModEnvelopeParameters* envelopes = nullptr;
     LfoParameters* lfos = nullptr;
     const Lfo* globalLfos = nullptr;
+    // The engine's own random choices; the audio thread's.
+    RandomSource* random = nullptr;
 };

@@ -93,6 +93,7 @@ Voice::Voice(bool hasAudioInput)
     m_noteSettings.envelopes = m_envelopeParameters;
     m_noteSettings.lfos = m_lfoParameters;
     m_noteSettings.globalLfos = m_globalLfos;
+    m_noteSettings.random = &m_random;
 
     for (int i = 0; i < 2; ++i)
         m_globalLfos[i].bind(&m_lfoParameters[i]);

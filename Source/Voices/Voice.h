@@ -22,6 +22,7 @@
 #include "dsp/ModEnvelopeParameters.h"
 #include "dsp/OscillatorMixer.h"
 #include "dsp/OscillatorsFloat.h"
+#include "dsp/RandomSource.h"
 #include "dsp/VoiceBuffers.h"
 
 // The polyphonic engine of one plug-in instance: everything between the
@@ -168,6 +169,7 @@ private:
     bool m_filterSettling;
     std::unique_ptr<AudioInput> m_pAudioInput;
     NoteSettings m_noteSettings;
+    RandomSource m_random;
     float m_sampleRate;
     bool m_wavesStale;
     int m_blockSize;

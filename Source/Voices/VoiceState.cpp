@@ -180,7 +180,7 @@ void VoiceState::tick(int t, bool quick, const GroupModulation& group)
         std::clamp<std::int64_t>(group.envelope[m_pSettings->filter->envelopeSource != 0 ? 1 : 0], 0,
                                  ModEnvelope::kTop);
     for (int i = 0; i < 2; ++i)
-        m_lfoOutput[i] = m_lfo[i].output(m_randomByte[i], filterEnvelope, 1.0f);
+        m_lfoOutput[i] = m_lfo[i].output(*m_pSettings->random, m_randomByte[i], filterEnvelope, 1.0f);
     writeOutputs(t, group);
 }
 

@@ -3,7 +3,7 @@
 // whose values all lie in 0..1, never a crash, an overrun (AddressSanitizer),
 // a leak or a hang. Bounded in count and time so the suite stays quick.
 
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 #include "tests/support/PatchDocuments.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -23,9 +23,12 @@ constexpr auto kMaxDuration = std::chrono::milliseconds(3000);
 
 using Bytes = std::vector<unsigned char>;
 
+// The test's own draws, seeded per run.
+RandomSource testRandom;
+
 int below(int n)
 {
-    return n > 0 ? randomInt() % n : 0;
+    return n > 0 ? testRandom.next() % n : 0;
 }
 
 void mutate(Bytes& bytes, bool text)
@@ -167,7 +170,7 @@ TEST(ChunkFuzz, DamagedChunksAreRefusedOrReadWithinRange)
     const Bytes seeds[] = {plugin->getChunk(true), plugin->getChunk(false)};
     const std::string seedTexts[] = {chunkText(seeds[0]), chunkText(seeds[1])};
 
-    seedRandom(20240611);
+    testRandom = RandomSource(20240611);
     const auto start = std::chrono::steady_clock::now();
     int refused = 0, read = 0;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration)

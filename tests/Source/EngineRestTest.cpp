@@ -3,7 +3,6 @@
 // on all along.
 
 #include "Source/parameters/ParameterIndices.h"
-#include "dsp/Random.h"
 #include "tests/support/SoundingPlugin.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -117,7 +116,6 @@ void expectRestingChangesNothing(const std::function<void(PatchEdit&)>& patch,
     std::vector<SoundingPlugin::Stereo> renders;
     for (bool restAllowed : {false, true})
     {
-        seedRandom(7);
         Session session(restAllowed, patch);
         SoundingPlugin& plugin = session.plugin;
         plugin.midi(0, 0x90, 60, 100);

@@ -3,7 +3,7 @@
 // and writes chunks and changes programs. ThreadSanitizer watches it in CI;
 // here every call must also keep its promise, and the last word stays.
 
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
 #include "tests/support/TemporaryHome.h"
@@ -91,9 +91,12 @@ private:
     std::thread m_thread;
 };
 
+// The test's own draws, seeded per run.
+RandomSource testRandom;
+
 int below(int n)
 {
-    return randomInt() % n;
+    return testRandom.next() % n;
 }
 
 void driveBothThreads(const char* pluginPath)
@@ -110,7 +113,7 @@ void driveBothThreads(const char* pluginPath)
     plugin.setPlaying(true);
     plugin.resume();
 
-    seedRandom(4242);
+    testRandom = RandomSource(4242);
     AudioThread audio(plugin);
     const auto start = std::chrono::steady_clock::now();
     int operations = 0;

@@ -1,6 +1,6 @@
 #include "dsp/Lfo.h"
 
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,9 @@ struct LfoPair
 
 std::int8_t output(Lfo& lfo)
 {
-    std::uint8_t random = 128;
-    return lfo.output(random, 0, 1.0f);
+    RandomSource random;
+    std::uint8_t held = 128;
+    return lfo.output(random, held, 0, 1.0f);
 }
 
 // Ticks a lone LFO to the given phase and half, then reads its byte.
@@ -148,27 +149,28 @@ TEST(Lfo, FilterEnvelopeShapeFollowsTheEnvelopeLevel)
 {
     LfoPair lfo;
     lfo.set(Lfo::kWaveform, 10);
-    std::uint8_t random = 128;
-    EXPECT_EQ(lfo.global.output(random, 0, 1.0f), 0);
-    EXPECT_EQ(lfo.global.output(random, 0xFFFFFF, 1.0f), 127);
-    EXPECT_EQ(lfo.global.output(random, 0x800000, 0.5f), 32);
+    RandomSource random;
+    std::uint8_t held = 128;
+    EXPECT_EQ(lfo.global.output(random, held, 0, 1.0f), 0);
+    EXPECT_EQ(lfo.global.output(random, held, 0xFFFFFF, 1.0f), 127);
+    EXPECT_EQ(lfo.global.output(random, held, 0x800000, 0.5f), 32);
     EXPECT_FALSE(lfo.parameters.syncAllowed);
 }
 
 TEST(Lfo, RandomShapeHoldsUntilThePhaseWraps)
 {
-    seedRandom(7);
+    RandomSource random(7);
     LfoPair lfo;
     lfo.set(Lfo::kWaveform, 11);
     lfo.parameters.increment = Lfo::kPassLength / 4;
-    std::uint8_t random = 128;
+    std::uint8_t held = 128;
     std::set<int> drawn;
-    int previous = lfo.global.output(random, 0, 1.0f);
+    int previous = lfo.global.output(random, held, 0, 1.0f);
     EXPECT_EQ(previous, 0); // the held byte before any wrap is 128
     for (int t = 0; t < 64; ++t)
     {
         lfo.global.tick();
-        const int value = lfo.global.output(random, 0, 1.0f);
+        const int value = lfo.global.output(random, held, 0, 1.0f);
         if (!lfo.global.wrapped())
         {
             EXPECT_EQ(value, previous);

@@ -3,7 +3,6 @@
 #include "dsp/BasicWaves.h"
 #include "dsp/OscillatorsReference.h"
 #include "dsp/OscillatorsSse.h"
-#include "dsp/Random.h"
 #include "simd/SystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +138,6 @@ TEST(Oscillators, VoicesGetTheirOwnNoiseSeedsUntilReset)
 {
     for (bool sse : {false, true})
     {
-        seedRandom(11);
         Rig rig(variant(sse), 1);
         rig.render(3, 0, kWaveTriangle, kWaveTriangle, kSourceWhiteNoise);
         EXPECT_NE(rig.block(rig.records[0].thirdSourceAudio), rig.block(rig.records[1].thirdSourceAudio));
@@ -302,9 +300,7 @@ TEST(Oscillators, SseMatchesReferenceOverRandomSegments)
     for (int round = 0; round < 6; ++round)
     {
         const int ticks = 4 + static_cast<int>(random() % 20);
-        seedRandom(round);
         Rig reference(variant(false), ticks, round % 2 ? 48000.0f : 44100.0f);
-        seedRandom(round);
         Rig sse(variant(true), ticks, round % 2 ? 48000.0f : 44100.0f);
 
         for (int block = 0; block < 12; ++block)

@@ -5,7 +5,7 @@
 
 #include "Source/shared/Base64.h"
 #include "Source/ticpp/Exception.h"
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 #include "patches/PatchFileHandler.h"
 #include "patches/PatchTypeBits.h"
 #include "patches/Version1Patch.h"
@@ -24,9 +24,12 @@ constexpr int kMaxIterations = 4000;
 constexpr int kMinIterations = 200;
 constexpr auto kMaxDuration = std::chrono::milliseconds(1500);
 
+// The test's own draws, seeded per run.
+RandomSource testRandom;
+
 int below(int n)
 {
-    return n > 0 ? randomInt() % n : 0;
+    return n > 0 ? testRandom.next() % n : 0;
 }
 
 void mutate(ByteVector& bytes)
@@ -118,7 +121,7 @@ void checkResult(int result, const ChunkBuffer& chunk)
 void fuzz(const std::string& path, const std::vector<ByteVector>& seeds, const std::function<int(ChunkBuffer&)>& read,
           unsigned seed)
 {
-    seedRandom(seed);
+    testRandom = RandomSource(seed);
     const auto start = std::chrono::steady_clock::now();
     int usable = 0;
     for (int i = 0;

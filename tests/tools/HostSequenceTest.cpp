@@ -5,7 +5,7 @@
 // Every call keeps its promise and nothing leaks or overruns
 // (AddressSanitizer). Bounded in count and time so the suite stays quick.
 
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 #include "tools/HostedPlugin.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/TemporaryHome.h"
@@ -29,9 +29,12 @@ constexpr auto kMaxDuration = std::chrono::seconds(6);
 constexpr int kMaxInstances = 3;
 constexpr int kMaxBlockSize = 4096;
 
+// The test's own draws, seeded per run.
+RandomSource testRandom;
+
 int below(int n)
 {
-    return n > 0 ? randomInt() % n : 0;
+    return n > 0 ? testRandom.next() % n : 0;
 }
 
 // Small blocks, powers of two and odd sizes alike.
@@ -245,7 +248,7 @@ private:
 TEST(HostSequence, RandomValidSessionsKeepEveryPromise)
 {
     TemporaryHome home;
-    seedRandom(20240707);
+    testRandom = RandomSource(20240707);
     Session session;
     session.run();
     EXPECT_GT(session.steps(), 200);

@@ -1,5 +1,4 @@
 #include "tests/Source/Voices/KeyboardHandlerHarness.h"
-#include "dsp/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +8,10 @@ using namespace keyboard_test;
 
 namespace
 {
-class Arpeggio : public ::testing::Test, public Harness
+// A keyboard handler and the arpeggio's controls.
+class ArpeggioBench : public Harness
 {
-protected:
+public:
     // Arpeggio mode, octave direction (0 up .. 3 random) and pitch order,
     // octave 0 only.
     void arpeggio(std::int64_t mode, std::int64_t direction = 0, bool pitchOrder = true)
@@ -49,6 +49,10 @@ protected:
         }
         return played;
     }
+};
+
+class Arpeggio : public ::testing::Test, public ArpeggioBench
+{
 };
 } // namespace
 
@@ -130,12 +134,11 @@ TEST_F(Arpeggio, PlayOrderFollowsTheOrderTheKeysWerePressed)
     EXPECT_EQ(played, (std::vector<int>{60, 64, 67})) << "pitch order";
 }
 
-TEST_F(Arpeggio, RandomStaysOnHeldKeysInEnabledOctavesAndFollowsTheSeed)
+TEST_F(Arpeggio, RandomStaysOnHeldKeysInEnabledOctavesAndRepeatsInEveryNewHandler)
 {
     send(kArpeggioOctM1, 1);
     send(kArpeggioOctP2, 1);
     arpeggio(4, 3);
-    seedRandom(1234);
     press({60, 63, 67});
     const std::vector<int> first = clock(40);
 
@@ -151,14 +154,13 @@ TEST_F(Arpeggio, RandomStaysOnHeldKeysInEnabledOctavesAndFollowsTheSeed)
     }
     EXPECT_GT(seen.size(), 3u);
 
-    handler.reset();
-    clearOutput();
-    send(kArpeggioOctM1, 1);
-    send(kArpeggioOctP2, 1);
-    arpeggio(4, 3);
-    seedRandom(1234);
-    press({60, 63, 67});
-    EXPECT_EQ(clock(40), first);
+    // Another handler plays the same, whatever this one drew.
+    ArpeggioBench other;
+    other.send(kArpeggioOctM1, 1);
+    other.send(kArpeggioOctP2, 1);
+    other.arpeggio(4, 3);
+    other.press({60, 63, 67});
+    EXPECT_EQ(other.clock(40), first);
 }
 
 TEST_F(Arpeggio, NotesAboveTheKeyboardFoldDownByOctaves)

@@ -4,7 +4,6 @@
 // effect's audio input is as silent as the instrument's.
 // ZENTROVA_REGENERATE_GOLDEN=1 writes them anew instead.
 
-#include "dsp/Random.h"
 #include "TestSignals.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/SimdPaths.h"
@@ -184,7 +183,6 @@ std::string goldenPath(const char* name)
 // Interleaved left and right.
 std::vector<float> render(const Golden& golden, const Flavour& flavour)
 {
-    seedRandom(1);
     SoundingPlugin synth(kRate, kBlock, flavour, golden.patch);
     for (const Midi& m : golden.midi)
         synth.midi(kPreRoll + m.sample, m.status, m.data1, m.data2);

@@ -14,6 +14,7 @@
 #include "dsp/Lfo.h"
 #include "dsp/LfoParameters.h"
 #include "dsp/ModEnvelopeParameters.h"
+#include "dsp/RandomSource.h"
 #include "dsp/VoiceBuffers.h"
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct GroupBench
         settings.envelopes = envelopes;
         settings.lfos = lfos;
         settings.globalLfos = globalLfos;
+        settings.random = &random;
         for (int i = 0; i < 2; ++i)
             globalLfos[i].bind(&lfos[i]);
         oscillators.setSampleRate(44100.0f);
@@ -86,6 +88,7 @@ struct GroupBench
     ModEnvelopeParameters envelopes[2];
     LfoParameters lfos[2];
     Lfo globalLfos[2];
+    RandomSource random;
     NoteSettings settings;
     VoiceState voices[kVoices];
     VoicePool pool;

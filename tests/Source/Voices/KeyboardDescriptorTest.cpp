@@ -1,5 +1,5 @@
 #include "Source/Voices/KeyboardDescriptor.h"
-#include "dsp/Random.h"
+#include "dsp/RandomSource.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ TEST(KeyboardDescriptor, StartsEmpty)
     Note note;
     EXPECT_FALSE(list.getFirst(note));
     EXPECT_FALSE(list.getLast(note));
-    EXPECT_FALSE(list.pickRandom(note));
+    RandomSource random;
+    EXPECT_FALSE(list.pickRandom(random, note));
     EXPECT_FALSE(list.contains(60));
     EXPECT_EQ(list.velocityOf(60), 0);
 }
@@ -163,13 +164,13 @@ TEST(KeyboardDescriptor, FirstExceptSkipsTheGivenNote)
 
 TEST(KeyboardDescriptor, RandomPicksCoverEveryNote)
 {
-    seedRandom(3);
+    RandomSource random(3);
     KeyboardDescriptor list = listOf({40, 52, 64, 76});
     std::map<int, int> picks;
     Note note;
     for (int i = 0; i < 4000; ++i)
     {
-        ASSERT_TRUE(list.pickRandom(note));
+        ASSERT_TRUE(list.pickRandom(random, note));
         ++picks[note.note];
     }
     ASSERT_EQ(picks.size(), 4u);

@@ -2,7 +2,6 @@
 
 #include "Source/Voices/EventCodes.h"
 #include "dsp/ModEnvelope.h"
-#include "dsp/Random.h"
 #include "tests/Source/Voices/GroupBench.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +235,6 @@ TEST(NoteControl, PanModesPlaceTheGroups)
     EXPECT_FLOAT_EQ(std::fabs(side), 0.5f);
     EXPECT_EQ(bench.groups[0].nextPanOffset(), side);
     bench.control.panMode = 2; // random
-    seedRandom(3);
     std::set<float> randoms;
     for (int i = 0; i < 20; ++i)
     {
