@@ -1,5 +1,5 @@
 // What an offline render promises: the same calls give the same samples,
-// whatever the block size and whenever the program change worker answers,
+// at each block size and whenever the program change worker answers,
 // even while other instances keep it busy.
 
 #include "Source/Flavour.h"
