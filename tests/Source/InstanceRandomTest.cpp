@@ -23,7 +23,7 @@
 namespace
 {
 constexpr int kRate = 48000;
-constexpr double kSeconds = 1.0;
+constexpr double kSeconds = 0.6;
 
 // The factory's default bank: a random arpeggio with random filter steps,
 // random pans and an echo; a pad with pink noise; random pitch steps; a hat
@@ -56,10 +56,10 @@ std::vector<float> render(HostedPlugin& plugin, int block)
     };
     const Timed script[] = {
         {0.0, 0xC0, kDiceGarden, 0},   {0.01, 0x90, 60, 100}, {0.01, 0x90, 64, 100}, {0.01, 0x90, 67, 100},
-        {0.3, 0x80, 60, 64},           {0.3, 0x80, 64, 64},   {0.3, 0x80, 67, 64},   {0.3, 0xC0, kAmberBreath, 0},
-        {0.31, 0x90, 57, 110},         {0.5, 0x80, 57, 64},   {0.5, 0xC0, kDataChatter, 0},
-        {0.51, 0x90, 62, 100},         {0.75, 0x80, 62, 64},  {0.75, 0xC0, kClosedHat, 0},
-        {0.76, 0x90, 42, 120},         {0.82, 0x90, 42, 90},  {0.88, 0x90, 42, 127},
+        {0.2, 0x80, 60, 64},           {0.2, 0x80, 64, 64},   {0.2, 0x80, 67, 64},   {0.2, 0xC0, kAmberBreath, 0},
+        {0.21, 0x90, 57, 110},         {0.33, 0x80, 57, 64},  {0.33, 0xC0, kDataChatter, 0},
+        {0.34, 0x90, 62, 100},         {0.46, 0x80, 62, 64},  {0.46, 0xC0, kClosedHat, 0},
+        {0.47, 0x90, 42, 120},         {0.51, 0x90, 42, 90},  {0.55, 0x90, 42, 127},
     };
     std::minstd_rand moves(9);
     const int total = int(kSeconds * kRate);
