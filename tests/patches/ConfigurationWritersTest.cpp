@@ -212,3 +212,32 @@ TEST(ConfigurationWriters, ALiveWritersTemporaryIsLeftToIt)
     }
     EXPECT_FALSE(fs::exists(temporary)) << "its writer is gone";
 }
+
+TEST(ConfigurationWriters, ASaveWhoseTurnDoesNotComeKeepsItsChangesForTheNextOne)
+{
+    ConfigurationFiles files;
+    files.writeUserFile("{Knob Mode}{Circular}\n");
+    const std::string before = readTextFile(files.userConfigFile());
+    // Another program keeps the folder locked through the whole wait.
+    const int folder = open(fs::path(files.userConfigFile()).parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    ::testing::internal::CaptureStderr();
+    {
+        PluginInstance plugin;
+        plugin->getConfiguration()->setHold2Scale(7.5f);
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Kept Aside"), std::string::npos) << errors;
+    EXPECT_EQ(readTextFile(files.userConfigFile()), before) << "the file is left to the program holding it";
+    close(folder);
+
+    {
+        PluginInstance plugin;
+        plugin->getConfiguration()->setDamperScale(0.25f);
+    }
+    EXPECT_TRUE(leftovers(files.home()).empty());
+    const AcquiredConfiguration written;
+    EXPECT_EQ(written->getHold2Scale(), 7.5f);
+    EXPECT_EQ(written->getDamperScale(), 0.25f);
+    EXPECT_EQ(written->getKnobMode(), 0);
+}
