@@ -841,8 +841,8 @@ int Configuration::save(const std::string& path)
     return result;
 }
 
-int Configuration::saveInTurn(const std::string& file, const std::string& target, bool damaged,
-                              const std::string& text, const std::string& saved)
+int Configuration::saveInTurn(const std::string& file, const std::string& target, bool damaged, const std::string& text,
+                              const std::string& saved)
 {
     // The user's file is read, merged and replaced in one turn of its
     // writers.
