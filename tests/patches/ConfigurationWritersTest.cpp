@@ -74,10 +74,11 @@ TEST(ConfigurationWriters, ChildrenForkedDuringSavesKeepNoLockFromLaterSaves)
     constexpr std::size_t kChildren = 5;
     std::atomic<bool> saving{true};
     std::vector<pid_t> children;
+    std::atomic<std::size_t> forked{0};
     std::thread forking(
         [&]
         {
-            while (saving && children.size() < kChildren)
+            while (saving && forked < kChildren)
             {
                 if (flock(folder, LOCK_EX | LOCK_NB) == 0)
                 {
@@ -91,10 +92,13 @@ TEST(ConfigurationWriters, ChildrenForkedDuringSavesKeepNoLockFromLaterSaves)
                     _exit(0);
                 }
                 if (child > 0)
+                {
                     children.push_back(child);
+                    ++forked;
+                }
             }
         });
-    for (int round = 0; round < 2000 && children.size() < kChildren; ++round)
+    for (int round = 0; round < 2000 && forked < kChildren; ++round)
     {
         configuration->setHold2Scale(static_cast<float>(round));
         configuration->save();
