@@ -1,12 +1,17 @@
 #include "patches/Configuration.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <utility>
+
+#include <unistd.h>
 
 #include "Source/parameters/ParameterTable.h"
 #include "Source/parameters/ZentrovaParameter.h"
@@ -336,20 +341,24 @@ const std::string* valueOf(const std::map<std::string, std::string>& values, con
 // The text to write over current, the configuration file as it is now: each
 // setting as ours has it where it differs from saved (this writer's own
 // change since it last read or wrote the file), else as current has it.
-std::string mergedText(const std::string& ours, const std::string& saved, const std::string& current)
+// Records whose key knows() denies, which another build of the plug-in
+// wrote, are kept as current has them.
+template <typename Knows>
+std::string mergedText(const std::string& ours, const std::string& saved, const std::string& current, Knows knows)
 {
     const std::vector<Record> ourRecords = recordsOf(ours);
+    const std::vector<Record> theirRecords = recordsOf(current);
     const std::map<std::string, std::string> mine = valuesOf(ourRecords);
     const std::map<std::string, std::string> before = valuesOf(recordsOf(saved));
-    const std::map<std::string, std::string> theirs = valuesOf(recordsOf(current));
+    const std::map<std::string, std::string> theirs = valuesOf(theirRecords);
     // Written only when set: a writer that leaves one out has cleared it.
     const std::string optional[] = {kRecordKeys[kKeyTooltipDelay], kRecordKeys[kKeyLinearKnobCursorMove]};
-    const auto isOptional = [&optional](const std::string& key)
+    const auto isOptional = [&](const std::string& key)
     {
         for (const std::string& name : optional)
             if (normalisedKey(name) == key)
                 return true;
-        return false;
+        return !knows(key);
     };
 
     std::string text = std::string(kHeader) + "\n";
@@ -378,6 +387,13 @@ std::string mergedText(const std::string& ours, const std::string& saved, const 
         for (const std::string& name : optional)
             if (!valueOf(mine, normalisedKey(name)))
                 append(name);
+        std::set<std::string> added;
+        for (const Record& record : theirRecords)
+        {
+            const std::string key = normalisedKey(record.key);
+            if (!knows(key) && !valueOf(mine, key) && added.insert(key).second)
+                appendRecord(text, record.key, theirs.at(key));
+        }
         optionalDone = true;
     };
     for (const Record& record : ourRecords)
@@ -390,6 +406,92 @@ std::string mergedText(const std::string& ours, const std::string& saved, const 
     if (!optionalDone)
         appendOptional();
     return text;
+}
+
+// A writer that could not have its turn keeps its changes beside the file:
+// what it last read or wrote, then what it would write, after a first line
+// that tells where the one ends.
+constexpr char kWaitingMark[] = ".waiting~";
+constexpr char kWaitingHeader[] = "Zentrova Waiting Changes ";
+
+std::string waitingText(const std::string& ours, const std::string& saved)
+{
+    return kWaitingHeader + std::to_string(saved.size()) + "\n" + saved + ours;
+}
+
+// The files of changes left beside target, oldest first.
+std::vector<std::string> waitingFiles(const std::string& target)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(target);
+    const std::string prefix = path.filename().string() + kWaitingMark;
+    std::vector<std::pair<fs::file_time_type, std::string>> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(path.parent_path(), error), end; !error && entry != end; entry.increment(error))
+    {
+        if (entry->path().filename().string().compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code timeError;
+        found.emplace_back(fs::last_write_time(entry->path(), timeError), entry->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> files;
+    for (const auto& file : found)
+        files.push_back(file.second);
+    return files;
+}
+
+// Merges the changes kept in the waiting file into base (empty: no file);
+// false when the file holds none to merge.
+template <typename Knows>
+bool mergeWaitingChanges(const std::string& waiting, std::string& base, Knows knows)
+{
+    ByteVector bytes;
+    if (!readWholeFile(waiting, &bytes, 2 * kMaxFileSize))
+        return false;
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t lineEnd = text.find('\n');
+    const std::size_t headerLength = sizeof kWaitingHeader - 1;
+    std::size_t savedLength = 0;
+    if (lineEnd == std::string::npos || text.compare(0, headerLength, kWaitingHeader) != 0)
+        return false;
+    const auto parsed = std::from_chars(text.data() + headerLength, text.data() + lineEnd, savedLength);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + lineEnd || savedLength > text.size() - lineEnd - 1)
+        return false;
+    const std::string saved = text.substr(lineEnd + 1, savedLength);
+    const std::string ours = text.substr(lineEnd + 1 + savedLength);
+    if (!hasHeader(ours))
+        return false;
+    base = mergedText(ours, saved, base.empty() ? std::string(kHeader) + "\n" : base, knows);
+    return true;
+}
+
+// Keeps this writer's changes beside target for the next writer that has
+// its turn, and says so: the file is left to the writer holding it.
+int keepForLater(const std::string& target, const std::string& ours, const std::string& saved)
+{
+    const std::string waiting = target + kWaitingMark + uniqueSuffix();
+    const std::string text = waitingText(ours, saved);
+    if (!writeFileReplacing(waiting, ByteVector(text.begin(), text.end()), target))
+        return Configuration::kFileNotOpened;
+    std::fprintf(stderr,
+                 "Zentrova2: Configuration Kept Aside\nAnother program kept the folder of %s locked. The settings "
+                 "changed here wait in %s and go into the file with its next save.\n",
+                 target.c_str(), waiting.c_str());
+    return Configuration::kFileDone;
+}
+
+// Once in the process: where the file system has no locks, writers at the
+// same moment may lose each other's changes, and nothing better can be done.
+void reportUnlocked(const std::string& folder)
+{
+    static std::atomic<bool> told{false};
+    if (told.exchange(true))
+        return;
+    std::fprintf(stderr,
+                 "Zentrova2: %s cannot be locked; the configuration is written there without waiting for other "
+                 "programs that write it.\n",
+                 folder.empty() ? "." : folder.c_str());
 }
 } // namespace
 
@@ -719,40 +821,74 @@ int Configuration::save(const std::string& path)
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
     }
-    std::string damaged;
+    bool damaged = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (file == m_unreadableFile)
             return kFileNotOpened;
-        damaged = m_damagedFile;
+        damaged = file == m_damagedFile;
     }
     // A failure is reported with errno: no older error may stand in for it.
     errno = 0;
     const std::string target = linkTarget(file);
-    // The user's file is read, merged and replaced in one turn of its
-    // writers. What it holds now, when that is a configuration.
-    std::unique_ptr<FolderLock> turn;
-    std::string current;
-    if (path.empty() && !target.empty())
+    const int result = path.empty() && !target.empty() ? saveInTurn(file, target, damaged, text, saved)
+                                                       : replaceFile(file, target, damaged, text);
+    if (result == kFileDone && path.empty())
     {
-        turn = std::make_unique<FolderLock>(std::filesystem::path(target).parent_path().string());
-        ByteVector bytes;
-        if (readWholeFile(target, &bytes, kMaxFileSize) && hasHeader(std::string(bytes.begin(), bytes.end())))
-            current.assign(bytes.begin(), bytes.end());
-        errno = 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_savedText = text;
     }
+    return result;
+}
+
+int Configuration::saveInTurn(const std::string& file, const std::string& target, bool damaged, const std::string& text,
+                              const std::string& saved)
+{
+    // The user's file is read, merged and replaced in one turn of its
+    // writers.
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    const FolderLock turn(folder);
+    if (turn.contended())
+        return keepForLater(target, text, saved);
+    if (!turn.held())
+        reportUnlocked(folder);
+    // What the file holds now, when that is a configuration.
+    std::string current;
+    ByteVector bytes;
+    if (readWholeFile(target, &bytes, kMaxFileSize) && hasHeader(std::string(bytes.begin(), bytes.end())))
+        current.assign(bytes.begin(), bytes.end());
+    errno = 0;
+    const auto knows = [this](const std::string& key) { return knowsKey(key); };
+    // The changes of writers that could not have their turn come first, in
+    // the order they were made.
+    std::string base = current;
+    std::vector<std::string> merged;
+    for (const std::string& waiting : waitingFiles(target))
+        if (mergeWaitingChanges(waiting, base, knows))
+            merged.push_back(waiting);
+    errno = 0;
+    const std::string written = base.empty() ? text : mergedText(text, saved, base, knows);
+    const int result = replaceFile(file, target, damaged && current.empty(), written);
+    if (result == kFileDone)
+        for (const std::string& waiting : merged)
+            ::unlink(waiting.c_str());
+    return result;
+}
+
+int Configuration::replaceFile(const std::string& file, const std::string& target, bool keepOld,
+                               const std::string& written)
+{
     std::string backup;
     bool moved = false;
     // What could not be used may still be the user's only copy of their
     // settings: it is kept, and the defaults that stood in for it go beside
     // it, unless another writer has put a configuration in its place since.
-    if (file == damaged && !target.empty() && fileExists(target) && current.empty())
+    if (keepOld && !target.empty() && fileExists(target))
     {
         backup = keepBackup(target, moved);
         if (backup.empty())
             return kFileNotOpened;
     }
-    const std::string written = current.empty() ? text : mergedText(text, saved, current);
     if (!writeFileReplacing(file, ByteVector(written.begin(), written.end())))
     {
         const int error = errno;
@@ -764,8 +900,6 @@ int Configuration::save(const std::string& path)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_damagedFile == file)
         m_damagedFile.clear();
-    if (path.empty())
-        m_savedText = text;
     return kFileDone;
 }
 
@@ -801,6 +935,8 @@ std::string Configuration::configurationText() const
             continue;
         appendRecord(text, name, std::to_string(getMidiController(parameter)));
     }
+    for (const auto& record : m_unknownRecords)
+        appendRecord(text, record.first, record.second);
     appendRecord(text, "Midi Banks", "\n" + recordSafeXml(midiBankBlock()));
     return text;
 }
@@ -892,7 +1028,36 @@ int Configuration::readConfiguration(const std::string& text)
     scanRecords(text, headerEnd, false,
                 [this](const std::string& line, std::size_t keyStart, std::size_t keyEnd, std::size_t valueStart,
                        std::size_t valueEnd) { readRecord(line, keyStart + 1, keyEnd, valueStart, valueEnd); });
+    // What another build wrote and this one does not know is written back
+    // as it was read, line breaks and all.
+    for (const Record& record : recordsOf(text))
+    {
+        if (knowsKey(record.key))
+            continue;
+        const std::string key = normalisedKey(record.key);
+        const auto same = [&key](const std::pair<std::string, std::string>& kept)
+        { return normalisedKey(kept.first) == key; };
+        const auto kept = std::find_if(m_unknownRecords.begin(), m_unknownRecords.end(), same);
+        if (kept == m_unknownRecords.end())
+            m_unknownRecords.emplace_back(record.key, record.value);
+        else
+            kept->second = record.value;
+    }
     return kFileDone;
+}
+
+bool Configuration::knowsKey(const std::string& key) const
+{
+    return lookup(key, kRecordKeys) >= 0 || parameterNamed(key) >= 0;
+}
+
+int Configuration::parameterNamed(const std::string& key) const
+{
+    const std::string name = normalisedKey(key);
+    for (int parameter = 0; parameter < kNumControllableParameters; ++parameter)
+        if (!m_parameterNames[parameter].empty() && normalisedKey(m_parameterNames[parameter]) == name)
+            return parameter;
+    return -1;
 }
 
 void Configuration::readRecord(const std::string& line, std::size_t keyStart, std::size_t keyEnd,
@@ -994,11 +1159,7 @@ void Configuration::readRecord(const std::string& line, std::size_t keyStart, st
 
 void Configuration::readControllerLine(const std::string& line, const std::string& key, std::size_t valueStart)
 {
-    const std::string name = normalisedKey(key);
-    int parameter = -1;
-    for (int i = 0; i < kNumControllableParameters && parameter < 0; ++i)
-        if (!m_parameterNames[i].empty() && normalisedKey(m_parameterNames[i]) == name)
-            parameter = i;
+    const int parameter = parameterNamed(key);
     int controller = 0;
     int loser = -1;
     if (parameter < 0 || !parseLeadingInteger(line, valueStart, controller) || controller == kModulationWheel)

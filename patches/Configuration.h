@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/parameters/ParameterIndices.h"
@@ -116,7 +117,11 @@ public:
     // The user's file is shared with the other deliverable and with other
     // processes, each with a configuration of its own: the writers take
     // turns, and each writes the settings it changed since it last read or
-    // wrote the file over what the file holds now, keeping the others'.
+    // wrote the file over what the file holds now, keeping the others' and
+    // the records it does not know. A writer whose turn does not come
+    // leaves its changes beside the file (its name followed by "waiting~"
+    // and a number), says so on standard error, and the next writer that
+    // has its turn merges them in.
     int save(const std::string& path = std::string());
     // Reads the configuration file at path, or the default one; what the
     // file does not set keeps its value, then the folder defaults apply.
@@ -139,6 +144,12 @@ private:
     void changeHold2Scale(float scale);
     unsigned takeUntold();
     int loadLocked(const std::string& path);
+    // The user's file, merged with what other writers left, in their turn.
+    int saveInTurn(const std::string& file, const std::string& target, bool damaged, const std::string& text,
+                   const std::string& saved);
+    // Writes the text over file, keeping the old file beside it first when
+    // keepOld is set.
+    int replaceFile(const std::string& file, const std::string& target, bool keepOld, const std::string& written);
     // Saves as the last client goes: empty when written, else what to tell
     // the user.
     std::string saveOnLeaving();
@@ -146,6 +157,11 @@ private:
     int readConfiguration(const std::string& text);
     void readRecord(const std::string& line, std::size_t keyStart, std::size_t keyEnd, std::size_t valueStart,
                     std::size_t valueEnd);
+    // Whether the reader has a use for a record of this key: a setting or a
+    // parameter's controller.
+    bool knowsKey(const std::string& key) const;
+    // The parameter whose controller a record of this key gives, or -1.
+    int parameterNamed(const std::string& key) const;
     void readControllerLine(const std::string& line, const std::string& key, std::size_t valueStart);
     void readMidiBanks(const std::string& block);
     std::string midiBankBlock() const;
@@ -183,6 +199,9 @@ private:
     // regular file): it may still hold the user's settings, and the
     // defaults never take its place.
     std::string m_unreadableFile;
+    // The records of the file that the reader does not know, as read, so
+    // that a newer build's settings outlive this one's writes.
+    std::vector<std::pair<std::string, std::string>> m_unknownRecords;
     // The settings as this object last read or wrote the user's file: what
     // it changed itself is told from what other writers changed by it.
     std::string m_savedText;

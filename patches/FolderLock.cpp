@@ -1,11 +1,14 @@
 #include "patches/FolderLock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,11 +18,64 @@ namespace
 // small part of this on any disk.
 constexpr auto kLongestWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(20);
+
+// The lock belongs to the open folder, which a forked child shares until it
+// closes its copy: a child that never execs would keep the lock for its
+// whole life. Every open lock is listed here, and a child closes its copies
+// as it starts. The list's mutex is held across the fork, so that no lock
+// is opened but not yet listed when the child is made.
+constexpr int kMostLocks = 8;
+std::atomic<int> lockDescriptors[kMostLocks] = {-1, -1, -1, -1, -1, -1, -1, -1};
+std::mutex listMutex;
+
+void beforeFork()
+{
+    listMutex.lock();
+}
+
+void afterForkInParent()
+{
+    listMutex.unlock();
+}
+
+void afterForkInChild()
+{
+    for (std::atomic<int>& descriptor : lockDescriptors)
+    {
+        const int fd = descriptor.exchange(-1);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    listMutex.unlock();
+}
+
+// Opens the folder into a free place of the list; -1 when none is free or
+// the folder cannot be opened.
+int openListed(const std::string& folder, int& slot)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild); });
+    std::lock_guard<std::mutex> guard(listMutex);
+    for (slot = 0; slot < kMostLocks; ++slot)
+        if (lockDescriptors[slot].load() < 0)
+            break;
+    if (slot == kMostLocks)
+    {
+        slot = -1;
+        return -1;
+    }
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        slot = -1;
+    else
+        lockDescriptors[slot].store(fd);
+    return fd;
+}
 } // namespace
 
 FolderLock::FolderLock(const std::string& folder)
 {
-    m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_fd = openListed(folder, m_slot);
     if (m_fd < 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
@@ -31,8 +87,13 @@ FolderLock::FolderLock(const std::string& folder)
             m_held = true;
             return;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            m_contended = true;
+            return;
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::milliseconds>(pause * 2, kLongestPause);
     }
@@ -40,7 +101,11 @@ FolderLock::FolderLock(const std::string& folder)
 
 FolderLock::~FolderLock()
 {
-    // Closing the folder lets the lock go.
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // Closing the folder lets the lock go; under the list's mutex, so that
+    // no child is forked with a copy that is no longer listed.
+    if (m_fd < 0)
+        return;
+    std::lock_guard<std::mutex> guard(listMutex);
+    lockDescriptors[m_slot].store(-1);
+    ::close(m_fd);
 }

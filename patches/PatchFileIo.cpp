@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +90,7 @@ public:
             ::close(m_fd);
         m_fd = fd;
     }
+    void release() { m_fd = -1; }
     bool close()
     {
         const int fd = m_fd;
@@ -138,13 +141,90 @@ int openRegularFile(const std::string& path, std::uint64_t* size)
 
 std::atomic<std::uint64_t> temporaryCounter{0};
 
-// A name beside target that no other writer picks: the instrument and the
-// effect each carry their own copy of this code into one process, and other
-// processes write the same files, so neither a process id nor a counter of
-// ours tells the writers apart; random bits do. Beside the target, so that
-// the rename stays within one file system and atomic.
+constexpr char kTemporaryMark[] = ".~";
+constexpr std::size_t kSuffixLength = 16;
+
+bool isSuffix(const std::string& text)
+{
+    return text.size() == kSuffixLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Beside the target, so that the rename stays within one file system and
+// atomic. The temporary ends in an extension no patch format has, so a scan
+// that meets one ignores it.
 std::string temporaryName(const std::string& target)
 {
+    return target + kTemporaryMark + uniqueSuffix();
+}
+
+// Creates a temporary for target and locks it for as long as fd stays open:
+// a writer killed while it writes lets the lock go, and the next write of
+// target removes what it left. A name a cleaner removed before the lock was
+// taken is given up for another.
+int createLockedTemporary(const std::string& target, std::string& temporary)
+{
+    constexpr int kMostNames = 16;
+    for (int attempt = 0; attempt < kMostNames; ++attempt)
+    {
+        temporary = temporaryName(target);
+        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.get() < 0 && errno != EEXIST)
+            return -1;
+        if (file.get() < 0)
+            continue;
+        struct stat opened;
+        struct stat named;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
+            continue;
+        if (::fstat(file.get(), &opened) == 0 && ::lstat(temporary.c_str(), &named) == 0 && sameFile(opened, named))
+        {
+            const int fd = file.get();
+            file.release();
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Removes the temporaries of target that writers killed while writing left
+// behind: those whose lock can be had, as a live writer holds its own.
+void removeAbandonedTemporaries(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryMark;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (const dirent* entry = ::readdir(directory))
+    {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0 || !isSuffix(name.substr(prefix.size())))
+            continue;
+        const std::string path = (slash == std::string::npos ? std::string() : folder) + name;
+        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened;
+        struct stat named;
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.get(), &opened) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
+            ::unlink(path.c_str());
+    }
+    ::closedir(directory);
+}
+} // namespace
+
+std::string uniqueSuffix()
+{
+    // The instrument and the effect each carry their own copy of this code
+    // into one process, and other processes write the same files, so
+    // neither a process id nor a counter of ours tells the writers apart;
+    // random bits do.
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
     {
@@ -154,13 +234,10 @@ std::string temporaryName(const std::string& target)
                reinterpret_cast<std::uintptr_t>(&temporaryCounter) ^
                temporaryCounter.fetch_add(1) * 0x9E3779B97F4A7C15u;
     }
-    char suffix[17];
+    char suffix[kSuffixLength + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(bits));
-    // The temporary ends in an extension no patch format has, so a scan that
-    // meets one left behind by a crash ignores it.
-    return target + ".~" + suffix;
+    return suffix;
 }
-} // namespace
 
 bool readWholeFile(const std::string& path, ByteVector* out, std::uint64_t maxSize)
 {
@@ -195,7 +272,7 @@ bool readFileStart(const std::string& path, std::size_t n, ByteVector* out, std:
     return true;
 }
 
-bool writeFileReplacing(const std::string& path, const ByteVector& bytes)
+bool writeFileReplacing(const std::string& path, const ByteVector& bytes, const std::string& temporariesOf)
 {
     // Renaming over a link would replace the link, not the file the user
     // keeps elsewhere.
@@ -205,25 +282,21 @@ bool writeFileReplacing(const std::string& path, const ByteVector& bytes)
         errno = ELOOP;
         return false;
     }
-    // A name taken meanwhile is passed over; any other failure is final.
-    constexpr int kMostNames = 16;
+    const std::string owner = temporariesOf.empty() ? target : temporariesOf;
+    removeAbandonedTemporaries(owner);
     std::string temporary;
-    FileDescriptor file(-1);
-    for (int attempt = 0; attempt < kMostNames && file.get() < 0; ++attempt)
-    {
-        temporary = temporaryName(target);
-        file.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno != EEXIST)
-            return false;
-    }
+    FileDescriptor file(createLockedTemporary(owner, temporary));
     if (file.get() < 0)
         return false;
+    // The lock on the temporary lasts until it has its final name: closing
+    // the file to see a late error must not let a cleaner take it first.
+    const FileDescriptor lock(::dup(file.get()));
     // A file the user kept private stays private. Where the file system has
     // no modes to set, the write still goes on.
     struct stat existing;
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(file.get(), existing.st_mode & 0777);
-    bool written = writeFully(file.get(), bytes.data(), bytes.size()) && ::fsync(file.get()) == 0;
+    bool written = lock.get() >= 0 && writeFully(file.get(), bytes.data(), bytes.size()) && ::fsync(file.get()) == 0;
     int error = errno;
     // A full disk may show only when the file is closed.
     if (!file.close() && written)

@@ -54,8 +54,16 @@ bool readFileStart(const std::string& path, std::size_t n, ByteVector* out, std:
 // renames them over path, so that path holds either its old or its complete new
 // contents. A symbolic link stays a link: the file it leads to is the one
 // replaced, and a replaced file keeps its permission bits. False (path
-// untouched, no temporary left, errno telling why) on any failure.
-bool writeFileReplacing(const std::string& path, const ByteVector& bytes);
+// untouched, no temporary left, errno telling why) on any failure. The
+// temporary is named after temporariesOf (by default the file replaced), and
+// each write removes the temporaries of that name that a writer killed while
+// writing left behind, never a live writer's.
+bool writeFileReplacing(const std::string& path, const ByteVector& bytes,
+                        const std::string& temporariesOf = std::string());
+
+// Sixteen hexadecimal digits that no other writer, in this process or any
+// other, picks for a name.
+std::string uniqueSuffix();
 
 // The file that opening path reaches: symbolic links followed (relative ones
 // from their own folder); path itself when it is no link. Empty for a chain of

@@ -419,6 +419,21 @@ TEST_F(ConfigurationFile, AWriteKeepsWhatAnotherWriterChangedSinceTheFileWasRead
     EXPECT_EQ(written->getEditMode(), 0) << "what the other file lacks is kept";
 }
 
+TEST_F(ConfigurationFile, RecordsOnlyANewerBuildKnowsOutliveAChangeAndASave)
+{
+    files.writeUserFile("{Knob Mode}{Circular}\n{Future Setting}{first line\nsecond line}\n{Volume}{12}\n");
+    PluginInstance plugin;
+    plugin->getConfiguration()->setKnobMode(2);
+    // A newer build writes a setting of its own meanwhile.
+    writeTextFile(files.userConfigFile(), readTextFile(files.userConfigFile()) + "{Later Setting}{on}\n");
+    plugin.close();
+
+    const std::string written = readTextFile(files.userConfigFile());
+    EXPECT_NE(written.find("{Knob Mode}{Linear}\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("{Future Setting}{first line\nsecond line}\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("{Later Setting}{on}\n"), std::string::npos) << written;
+}
+
 TEST_F(ConfigurationFile, AFailedWriteKeepsThePreviousFile)
 {
     AcquiredConfiguration configuration;
