@@ -146,6 +146,7 @@ void Zentrova::resume()
 {
     wakeUp();
     ProgramChangeWorker::start();
+    prefaultUserWaves(m_stateHandler.getCurrentState());
     applyPendingProgram(ControlLane::kResume);
     AudioEffectX::resume();
     m_keyboardHandler.reset();
@@ -195,6 +196,10 @@ void Zentrova::setSampleRate(float sampleRate)
     const bool supported = sampleRate <= kHighestSampleRate;
     const float engineRate = supported ? sampleRate : kHighestSampleRate;
     m_rateSupported.store(supported, std::memory_order_relaxed);
+    // The worker must not be giving memory to wave tables about to be
+    // replaced.
+    if (!m_opening)
+        ProgramChangeWorker::waitUntilServed(this);
     m_pVoice->setSampleRate(engineRate, !m_opening);
     // The rate an instance opens at is a default the host replaces.
     m_effectsSection.setSampleRate(engineRate, !m_opening);

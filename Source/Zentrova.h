@@ -191,6 +191,9 @@ public:
     void setEditorParameter(long tag, float value) override;
     bool engineReads(const ZentrovaState& state) const override;
     void patchLoaded(ZentrovaState& state) override;
+    // Host threads: the tables of the user waves the state plays get their
+    // memory before the engine switches to it.
+    void prefaultUserWaves(const ZentrovaState& state) const;
     // The editor's wheels, 0..1.
     void setModWheelFromGui(float value);
     void setPitchBendFromGui(float value);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <time.h>
 
+#include "Source/Voices/Voice.h"
 #include "Source/editorport/EditorTags.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
@@ -418,8 +419,17 @@ void Zentrova::noteLaterChange(int index, float value, ZentrovaState& written, i
         now.setParameterValue(index, value, lane);
 }
 
+void Zentrova::prefaultUserWaves(const ZentrovaState& state) const
+{
+    const std::int64_t waves[2] = {state.getParameter(Param::Osc1Waveform)->getEngineValue(),
+                                   state.getParameter(Param::Osc2Waveform)->getEngineValue()};
+    m_pVoice->prefaultUserWaves(waves);
+}
+
 void Zentrova::patchLoaded(ZentrovaState& state)
 {
+    // Still claimed by the loading thread: no block has switched to it.
+    prefaultUserWaves(state);
     if (m_programChangeLoader.load(std::memory_order_acquire) != std::this_thread::get_id())
         return;
     // A MIDI program change is played from the moment it was asked for: what

@@ -202,6 +202,14 @@ void WaveMipMap::allocateTables()
     }
 }
 
+void WaveMipMap::prefaultTables(int oscillator) const
+{
+    if (m_storage[oscillator] == nullptr)
+        return;
+    zeroPagesPrefault(m_storage[oscillator], m_storageTotal * sizeof(float));
+    zeroPagesPrefault(m_scratch.get(), m_scratch.get_deleter().bytes);
+}
+
 void WaveMipMap::select(int oscillator, int wave)
 {
     if (wave == m_currentWave[oscillator] && wave != -1)

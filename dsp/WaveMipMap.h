@@ -63,6 +63,11 @@ public:
     std::uint32_t pitchToStep(std::int32_t pitch) const;
 
     bool rebuildPending() const { return m_rebuildPending; }
+    // Any thread but the audio thread, while it may play: gives the pages of
+    // an oscillator's own tables and of the rebuild's scratch memory theirs,
+    // so that the first user wave it selects faults none on the audio
+    // thread. Not while the rate is being set.
+    void prefaultTables(int oscillator) const;
     void rebuildStep();
 
     HarmonicWaveform& userWave(int index) { return m_userWaves[index]; }
