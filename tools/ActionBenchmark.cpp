@@ -11,6 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace
 {
 // The chord sounds this long before the action, time for whatever an
@@ -128,10 +131,43 @@ std::vector<int> otherPrograms(const BenchmarkSubject& subject, const ActionBenc
     return programs;
 }
 
+// While it lives, the thread runs at a real-time priority, as a host's
+// audio thread does, where the system allows it: another process's work
+// then cannot take its core mid-block. Threads the instance starts meanwhile
+// would inherit it: it is taken once the instance is resumed.
+class RealTimePriority
+{
+public:
+    RealTimePriority()
+    {
+        pthread_getschedparam(pthread_self(), &m_policy, &m_parameters);
+        sched_param raised{};
+        raised.sched_priority = kPriority;
+        m_raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &raised) == 0;
+    }
+    ~RealTimePriority()
+    {
+        if (m_raised)
+            pthread_setschedparam(pthread_self(), m_policy, &m_parameters);
+    }
+    RealTimePriority(const RealTimePriority&) = delete;
+    RealTimePriority& operator=(const RealTimePriority&) = delete;
+
+    bool raised() const { return m_raised; }
+
+private:
+    // Below the system's own real-time threads.
+    static constexpr int kPriority = 40;
+    int m_policy = SCHED_OTHER;
+    sched_param m_parameters{};
+    bool m_raised = false;
+};
+
 struct Repeat
 {
     double own = 0.0;
     double after = 0.0;
+    bool realTime = false;
 };
 
 // Plays blocks from the program change until the one that plays the new
@@ -163,6 +199,7 @@ Repeat runOnce(const BenchmarkSubject& subject, ActionBenchmark::Action action, 
     });
     plugin.resume();
     plugin.setPlaying(true);
+    RealTimePriority priority;
     PacedBlocks blocks(plugin);
     for (int note : kChord)
         blocks.midi(0x90, note, 100);
@@ -170,6 +207,7 @@ Repeat runOnce(const BenchmarkSubject& subject, ActionBenchmark::Action action, 
         blocks.block();
 
     Repeat repeat;
+    repeat.realTime = priority.raised();
     std::string expectedName;
     switch (action)
     {
@@ -279,6 +317,7 @@ ActionBenchmark::Result ActionBenchmark::run(const BenchmarkSubject& subject, Ac
         const Repeat repeat = runOnce(subject, action, benchmarkCase, programs, random);
         result.own.push_back(repeat.own);
         result.after.push_back(repeat.after);
+        result.realTime = r == 0 ? repeat.realTime : result.realTime && repeat.realTime;
     }
     return result;
 }

@@ -43,6 +43,8 @@ public:
         // block, and the worst of the blocks after it.
         std::vector<double> own;
         std::vector<double> after;
+        // Whether every repeat's blocks ran at a real-time priority.
+        bool realTime = false;
         double worst() const;
         double worstOwn() const;
         double medianOwn() const;

@@ -461,11 +461,13 @@ void measureActions(const Options& options, const BenchmarkSubject& ours, const 
     if (peer)
         std::printf(" %6s %6s %6s %6s |", "median", "worst", "median", "worst");
     std::printf(" target | worst\n");
+    bool realTime = true;
     for (ActionBenchmark::Action action : {ActionBenchmark::Action::ProgramChange,
                                            ActionBenchmark::Action::EveryParameter,
                                            ActionBenchmark::Action::WaveChange})
     {
         const ActionBenchmark::Result r = ActionBenchmark::run(factory, action, c);
+        realTime = realTime && r.realTime;
         std::printf("%-24s |", ActionBenchmark::name(action));
         printActionFigures(r);
         if (peer && ActionBenchmark::applies(*peer, action))
@@ -476,6 +478,8 @@ void measureActions(const Options& options, const BenchmarkSubject& ours, const 
         std::printf(" %6.2f | %.3f %s\n", target, r.worst(), verdict(r.worst() <= target));
         std::fflush(stdout);
     }
+    std::printf("  the blocks ran %s\n", realTime ? "at a real-time priority (SCHED_FIFO), as a host's audio thread does"
+                                                   : "at the normal priority: the system refused a real-time one");
 }
 
 // Ours and, when there is one, the peer, their runs taken in turn.
