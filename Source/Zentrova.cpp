@@ -171,7 +171,8 @@ void Zentrova::resume()
 
 bool Zentrova::hasMemoryRequest() const
 {
-    return m_effectsSection.hasMemoryRequest() || m_voicePagePartsLeft.load(std::memory_order_acquire) > 0;
+    return m_effectsSection.hasMemoryRequest() || m_voicePagePartsLeft.load(std::memory_order_acquire) > 0 ||
+           m_userWavesToPrepare.load(std::memory_order_acquire);
 }
 
 void Zentrova::serveMemoryRequest()
@@ -180,6 +181,15 @@ void Zentrova::serveMemoryRequest()
     int left = m_voicePagePartsLeft.load(std::memory_order_acquire);
     if (left > 0 && m_voicePagePartsLeft.compare_exchange_strong(left, left - 1, std::memory_order_acq_rel))
         m_pVoice->prefaultBuffers(kVoicePageParts - left, kVoicePageParts);
+    // The longest of these turns, after the others.
+    else if (!m_effectsSection.hasMemoryRequest() && m_userWavesToPrepare.exchange(false, std::memory_order_acq_rel))
+        prepareUserWaves(m_stateHandler.getEditState());
+}
+
+void Zentrova::askToPrepareUserWaves()
+{
+    m_userWavesToPrepare.store(true, std::memory_order_release);
+    ProgramChangeWorker::wake();
 }
 
 void Zentrova::setSampleRate(float sampleRate)
@@ -279,7 +289,7 @@ void Zentrova::processInPieces(float** inputs, float** outputs, VstInt32 sampleF
         if (left == 0)
         {
             m_voicePagePartsLeft.store(kVoicePageParts, std::memory_order_release);
-            ProgramChangeWorker::wake();
+            askToPrepareUserWaves();
         }
     }
     const bool audible = m_rateSupported.load(std::memory_order_relaxed);

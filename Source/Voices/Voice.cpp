@@ -7,6 +7,7 @@
 #include "dsp/AlignedMemory.h"
 #include "dsp/BasicWaves.h"
 #include "dsp/Conversions.h"
+#include "dsp/Harmonics.h"
 #include "dsp/ModEnvelope.h"
 #include "dsp/SilentAudioInput.h"
 
@@ -166,6 +167,18 @@ void Voice::prefaultUserWaves(const std::int64_t (&waves)[2]) const
     for (int oscillator = 0; oscillator < 2; ++oscillator)
         if (waves[oscillator] == kWaveUser1 || waves[oscillator] == kWaveUser2)
             m_pOscillators->waveMipMap().prefaultTables(oscillator);
+}
+
+void Voice::prepareUserWaves(const std::int64_t* levels)
+{
+    Harmonics waves[2];
+    for (int index = 0; index < 2 * kHarmonicCount; ++index)
+    {
+        // As applyHarmonicLevel takes them.
+        const auto level = static_cast<unsigned char>(std::clamp<std::int64_t>(levels[index], 0, 255));
+        waves[index / kHarmonicCount].setLevel(index % kHarmonicCount, level);
+    }
+    m_pOscillators->waveMipMap().prepareUserWaves(waves[0], waves[1]);
 }
 
 void Voice::prefaultBuffers(int part, int parts) const

@@ -64,6 +64,10 @@ public:
     // Host threads: the same for the tables of the oscillators that a patch
     // gives a user wave (waves: the two oscillators' wave numbers).
     void prefaultUserWaves(const std::int64_t (&waves)[2]) const;
+    // Host threads and the worker: makes the tables of the two user waves
+    // as these levels (two rows of kHarmonicCount) give them, so that the
+    // block that takes either wave with these levels only points at them.
+    void prepareUserWaves(const std::int64_t* levels);
     // mode: the unison mode (0 off, 1 mono stack, 2..8 voices per group);
     // polyphony: the voices of a mono stack.
     void setVoiceMode(int mode, int polyphony);
