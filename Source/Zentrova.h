@@ -197,7 +197,7 @@ public:
     // Host threads and the worker: the tables of the state's user waves are
     // made, so that the block that switches to them only points at them.
     void prepareUserWaves(const ZentrovaState& state);
-    // Any thread: the same, left to the worker.
+    // Audio thread: the same, left to the worker.
     void askToPrepareUserWaves();
     // The editor's wheels, 0..1.
     void setModWheelFromGui(float value);
@@ -399,9 +399,10 @@ private:
     static constexpr int kSamplesBeforeVoicePages = 2048;
     std::atomic<int> m_samplesBeforeVoicePages{0};
     // The worker is to make the tables of the edit state's user waves (see
-    // prepareUserWaves): asked when it is asked for the voices' pages, and
-    // when the host gives an oscillator a user wave, so that opening makes
-    // none.
+    // prepareUserWaves): asked when it is asked for the voices' pages, so
+    // that opening makes none. Not at a host's wave parameter: a host that
+    // restores a patch by parameters sets the levels after the waves, and a
+    // set of the old levels would be made while the blocks rebuild the new.
     std::atomic<bool> m_userWavesToPrepare{false};
     // Parts of the voices' buffers the worker is still to give memory to,
     // one part per turn, so that the echo's memory does not wait behind

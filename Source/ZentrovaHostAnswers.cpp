@@ -7,7 +7,6 @@
 
 #include "Source/editorport/EditorTags.h"
 #include "Source/vst/AEffEditor.h"
-#include "dsp/BasicWaves.h"
 
 namespace
 {
@@ -48,12 +47,7 @@ void Zentrova::setParameter(VstInt32 index, float value)
         setEditorParameter(EditorTag::kPatchModified, 1.0f);
     noteLaterChange(index, value, state, ControlLane::kHostParameter);
     if (index == Param::Osc1Waveform || index == Param::Osc2Waveform)
-    {
         prefaultUserWaves(state);
-        const std::int64_t wave = state.getParameter(index)->getEngineValue();
-        if (wave == kWaveUser1 || wave == kWaveUser2)
-            askToPrepareUserWaves();
-    }
     parameterChanged(index);
     if (EditorPort* editor = m_pEditorPort)
         editor->setParameter(index, value);
