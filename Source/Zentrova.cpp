@@ -146,6 +146,7 @@ void Zentrova::resume()
 {
     wakeUp();
     ProgramChangeWorker::start();
+    prefaultUserWaves(m_stateHandler.getCurrentState());
     applyPendingProgram(ControlLane::kResume);
     AudioEffectX::resume();
     m_keyboardHandler.reset();
@@ -170,7 +171,8 @@ void Zentrova::resume()
 
 bool Zentrova::hasMemoryRequest() const
 {
-    return m_effectsSection.hasMemoryRequest() || m_voicePagePartsLeft.load(std::memory_order_acquire) > 0;
+    return m_effectsSection.hasMemoryRequest() || m_voicePagePartsLeft.load(std::memory_order_acquire) > 0 ||
+           m_userWavesToPrepare.load(std::memory_order_acquire);
 }
 
 void Zentrova::serveMemoryRequest()
@@ -179,6 +181,15 @@ void Zentrova::serveMemoryRequest()
     int left = m_voicePagePartsLeft.load(std::memory_order_acquire);
     if (left > 0 && m_voicePagePartsLeft.compare_exchange_strong(left, left - 1, std::memory_order_acq_rel))
         m_pVoice->prefaultBuffers(kVoicePageParts - left, kVoicePageParts);
+    // The longest of these turns, after the others.
+    else if (!m_effectsSection.hasMemoryRequest() && m_userWavesToPrepare.exchange(false, std::memory_order_acq_rel))
+        prepareUserWaves(m_stateHandler.getEditState());
+}
+
+void Zentrova::askToPrepareUserWaves()
+{
+    m_userWavesToPrepare.store(true, std::memory_order_release);
+    ProgramChangeWorker::wake();
 }
 
 void Zentrova::setSampleRate(float sampleRate)
@@ -195,6 +206,10 @@ void Zentrova::setSampleRate(float sampleRate)
     const bool supported = sampleRate <= kHighestSampleRate;
     const float engineRate = supported ? sampleRate : kHighestSampleRate;
     m_rateSupported.store(supported, std::memory_order_relaxed);
+    // The worker must not be giving memory to wave tables about to be
+    // replaced.
+    if (!m_opening)
+        ProgramChangeWorker::waitUntilServed(this);
     m_pVoice->setSampleRate(engineRate, !m_opening);
     // The rate an instance opens at is a default the host replaces.
     m_effectsSection.setSampleRate(engineRate, !m_opening);
@@ -274,7 +289,7 @@ void Zentrova::processInPieces(float** inputs, float** outputs, VstInt32 sampleF
         if (left == 0)
         {
             m_voicePagePartsLeft.store(kVoicePageParts, std::memory_order_release);
-            ProgramChangeWorker::wake();
+            askToPrepareUserWaves();
         }
     }
     const bool audible = m_rateSupported.load(std::memory_order_relaxed);

@@ -191,6 +191,14 @@ public:
     void setEditorParameter(long tag, float value) override;
     bool engineReads(const ZentrovaState& state) const override;
     void patchLoaded(ZentrovaState& state) override;
+    // Host threads: the tables of the user waves the state plays get their
+    // memory before the engine switches to it.
+    void prefaultUserWaves(const ZentrovaState& state) const;
+    // Host threads and the worker: the tables of the state's user waves are
+    // made, so that the block that switches to them only points at them.
+    void prepareUserWaves(const ZentrovaState& state);
+    // Audio thread: the same, left to the worker.
+    void askToPrepareUserWaves();
     // The editor's wheels, 0..1.
     void setModWheelFromGui(float value);
     void setPitchBendFromGui(float value);
@@ -280,6 +288,9 @@ private:
     // Any thread: the parameter was changed in the edit state; a patch a
     // program change loaded meanwhile takes the change too.
     void noteLaterChange(int index, float value, ZentrovaState& written, int lane);
+    // The worker, loading a MIDI program change: what the host changed since
+    // it was asked for goes into the patch.
+    void takeLaterChanges(ZentrovaState& state);
     // selectProgram but for telling the editor and the host; true when the
     // edit state took a patch.
     bool chooseProgram(int index, bool keepEditBuffer, bool load);
@@ -387,6 +398,12 @@ private:
     // many samples have been processed since resuming (0: not asked).
     static constexpr int kSamplesBeforeVoicePages = 2048;
     std::atomic<int> m_samplesBeforeVoicePages{0};
+    // The worker is to make the tables of the edit state's user waves (see
+    // prepareUserWaves): asked when it is asked for the voices' pages, so
+    // that opening makes none. Not at a host's wave parameter: a host that
+    // restores a patch by parameters sets the levels after the waves, and a
+    // set of the old levels would be made while the blocks rebuild the new.
+    std::atomic<bool> m_userWavesToPrepare{false};
     // Parts of the voices' buffers the worker is still to give memory to,
     // one part per turn, so that the echo's memory does not wait behind
     // them all.

@@ -46,6 +46,8 @@ void Zentrova::setParameter(VstInt32 index, float value)
     if (!wasModified && state.m_modified && !state.m_isCurrent)
         setEditorParameter(EditorTag::kPatchModified, 1.0f);
     noteLaterChange(index, value, state, ControlLane::kHostParameter);
+    if (index == Param::Osc1Waveform || index == Param::Osc2Waveform)
+        prefaultUserWaves(state);
     parameterChanged(index);
     if (EditorPort* editor = m_pEditorPort)
         editor->setParameter(index, value);

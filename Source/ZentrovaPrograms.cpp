@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <time.h>
 
+#include "Source/Voices/Voice.h"
 #include "Source/editorport/EditorTags.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
@@ -418,10 +419,38 @@ void Zentrova::noteLaterChange(int index, float value, ZentrovaState& written, i
         now.setParameterValue(index, value, lane);
 }
 
+void Zentrova::prefaultUserWaves(const ZentrovaState& state) const
+{
+    if (!m_pVoice)
+        return;
+    const std::int64_t waves[2] = {state.getParameter(Param::Osc1Waveform)->getEngineValue(),
+                                   state.getParameter(Param::Osc2Waveform)->getEngineValue()};
+    m_pVoice->prefaultUserWaves(waves);
+}
+
+void Zentrova::prepareUserWaves(const ZentrovaState& state)
+{
+    if (!m_pVoice)
+        return;
+    std::int64_t levels[2 * kHarmonicCount];
+    for (int index = 0; index < 2 * kHarmonicCount; ++index)
+        levels[index] = state.getParameter(Param::W1Fund + index)->getEngineValue();
+    m_pVoice->prepareUserWaves(levels);
+}
+
 void Zentrova::patchLoaded(ZentrovaState& state)
 {
-    if (m_programChangeLoader.load(std::memory_order_acquire) != std::this_thread::get_id())
-        return;
+    // Still claimed by the loading thread: no block has switched to it.
+    prefaultUserWaves(state);
+    if (m_programChangeLoader.load(std::memory_order_acquire) == std::this_thread::get_id())
+        takeLaterChanges(state);
+    // Both waves, whichever the oscillators play: a later wave change finds
+    // them too.
+    prepareUserWaves(state);
+}
+
+void Zentrova::takeLaterChanges(ZentrovaState& state)
+{
     // A MIDI program change is played from the moment it was asked for: what
     // the host (or a learned controller) changed since then is kept, as it
     // would have been had the patch been there at once.

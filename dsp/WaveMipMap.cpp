@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace
 {
@@ -99,7 +100,8 @@ std::shared_ptr<const WaveMipMap::SharedTables> WaveMipMap::sharedTablesFor(floa
 
 WaveMipMap::WaveMipMap(bool shareBuiltInWaves)
     : m_shareBuiltInWaves(shareBuiltInWaves), m_tables{}, m_storage{}, m_fftWork(nullptr),
-      m_forwardSpectrum(nullptr), m_paddedSpectrum(nullptr), m_rebuildPending(false), m_pristine(false),
+      m_forwardSpectrum(nullptr), m_paddedSpectrum(nullptr), m_preparedSet{-1, -1}, m_ready{},
+      m_preparingRate(-1.0f), m_rebuildPending(false), m_pristine(false),
       m_totalSteps(0), m_stepCounter{0, 0}, m_bigLevels(0), m_rebuilding(0), m_busy(false), m_wave{},
       m_waveFloats{}, m_sampleRate(-1.0f), m_storageTotal(0), m_currentWave{-2, -2}, m_levelIndex{}, m_stepTable{}
 {
@@ -119,6 +121,7 @@ void WaveMipMap::setSampleRate(float hostRate)
         buildLayout(hostRate);
     allocateTables();
     m_pristine = true;
+    m_preparingRate.store(hostRate, std::memory_order_release);
 }
 
 void WaveMipMap::buildLayout(float hostRate)
@@ -202,6 +205,14 @@ void WaveMipMap::allocateTables()
     }
 }
 
+void WaveMipMap::prefaultTables(int oscillator) const
+{
+    if (m_storage[oscillator] == nullptr)
+        return;
+    zeroPagesPrefault(m_storage[oscillator], m_storageTotal * sizeof(float));
+    zeroPagesPrefault(m_scratch.get(), m_scratch.get_deleter().bytes);
+}
+
 void WaveMipMap::select(int oscillator, int wave)
 {
     if (wave == m_currentWave[oscillator] && wave != -1)
@@ -214,6 +225,7 @@ void WaveMipMap::select(int oscillator, int wave)
         m_waveFloats[oscillator][i] = m_wave[oscillator][i] * (1.0f / 128.0f);
     if (m_storage[oscillator] == nullptr)
         return; // no rate yet: the tables are built when it comes
+    findReadyTables(oscillator);
     fillStepped(oscillator);
     m_stepCounter[oscillator] = 0;
     if (!m_rebuildPending)
@@ -229,22 +241,78 @@ void WaveMipMap::writeGuard(float* table, int size)
         table[size + i] = table[i];
 }
 
-const WaveMipMap::SharedTables* WaveMipMap::sharedWave(int oscillator) const
+const PreparedWaves::Tables* WaveMipMap::readyTables(int oscillator) const
 {
-    return isUserWave(m_currentWave[oscillator]) ? nullptr : m_shared.get();
+    return m_ready[oscillator].stepped != nullptr ? &m_ready[oscillator] : nullptr;
+}
+
+void WaveMipMap::findReadyTables(int oscillator)
+{
+    // The set read until now is released only once the new one is claimed:
+    // an oscillator that keeps its wave keeps its set.
+    const int held = m_preparedSet[oscillator];
+    PreparedWaves::Tables& ready = m_ready[oscillator];
+    ready = {nullptr, nullptr};
+    m_preparedSet[oscillator] = -1;
+    const int wave = m_currentWave[oscillator];
+    if (!isUserWave(wave) && m_shared)
+        ready = {m_shared->stepped[sharedSetOf(wave)], m_shared->finished[sharedSetOf(wave)]};
+    else if (isUserWave(wave))
+        m_preparedSet[oscillator] = m_prepared.claim(m_sampleRate, m_wave[oscillator], ready);
+    m_prepared.release(held);
 }
 
 void WaveMipMap::pointLevels(int oscillator, int firstLevel, int endLevel, bool stepped)
 {
-    const int set = sharedSetOf(m_currentWave[oscillator]);
-    const float* tables = stepped ? m_shared->stepped[set] : m_shared->finished[set];
+    const float* tables = stepped ? m_ready[oscillator].stepped : m_ready[oscillator].finished;
     for (int l = firstLevel; l < endLevel; ++l)
         m_tables[oscillator][l] = tables + m_levels[l].offset;
 }
 
+void WaveMipMap::prepareUserWaves(const Harmonics& user1, const Harmonics& user2)
+{
+    const float hostRate = m_preparingRate.load(std::memory_order_acquire);
+    if (hostRate < 1.0f)
+        return;
+    HarmonicWaveform levels[2];
+    levels[0].harmonics() = user1;
+    levels[1].harmonics() = user2;
+    try
+    {
+        for (int u = 0; u < 2; ++u)
+        {
+            std::int8_t wave[256];
+            buildBasicWave(kWaveUser1 + u, levels[0], levels[1], wave);
+            if (m_prepared.holds(hostRate, wave))
+                continue; // both waves alike, or prepared before
+            WaveMipMap builder(false);
+            builder.setSampleRate(hostRate);
+            builder.m_userWaves[u].harmonics() = levels[u].harmonics();
+            m_prepared.prepare(hostRate, wave, builder.m_storageTotal,
+                               [&](float* stepped, float* finished) { builder.makeUserWave(u, stepped, finished); });
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The oscillators rebuild the waves themselves.
+    }
+}
+
+void WaveMipMap::makeUserWave(int userWave, float* stepped, float* finished)
+{
+    // By the very steps an oscillator would take, so that pointing at them
+    // sounds exactly as making them would.
+    select(0, kWaveUser1 + userWave);
+    const std::size_t bytes = m_storageTotal * sizeof(float);
+    std::memcpy(stepped, m_storage[0], bytes);
+    while (m_stepCounter[0] < m_totalSteps)
+        rebuildStep();
+    std::memcpy(finished, m_storage[0], bytes);
+}
+
 void WaveMipMap::fillStepped(int oscillator)
 {
-    if (sharedWave(oscillator))
+    if (readyTables(oscillator))
     {
         pointLevels(oscillator, 0, levelCount(), true);
         return;
@@ -292,7 +360,7 @@ void WaveMipMap::rebuildSmallLevels(int oscillator, int size)
     {
         if (m_levels[l].size() != size)
             continue;
-        if (sharedWave(oscillator))
+        if (readyTables(oscillator))
         {
             pointLevels(oscillator, l, l + 1, false);
             continue;
@@ -318,13 +386,13 @@ void WaveMipMap::rebuildStep()
     const float* wave = m_waveFloats[o];
     float* padded = m_paddedSpectrum;
     float* forward = m_forwardSpectrum;
-    // A built-in wave takes its finished levels at the steps that would have
-    // made them.
-    const bool shared = sharedWave(o) != nullptr;
+    // A wave whose tables are made already takes its finished levels at the
+    // steps that would have made them.
+    const bool ready = readyTables(o) != nullptr;
 
-    if (s < 2 * n && s % 2 == 0 && shared)
+    if (s < 2 * n && s % 2 == 0 && ready)
         m_busy = true;
-    else if (s < 2 * n && s % 2 != 0 && shared)
+    else if (s < 2 * n && s % 2 != 0 && ready)
         pointLevels(o, s / 2, s / 2 + 1, false);
     else if (s < 2 * n && s % 2 == 0)
     {
@@ -355,7 +423,7 @@ void WaveMipMap::rebuildStep()
         // The shared busy flag keeps the other oscillator from taking over
         // between this step and the next, which reuses this spectrum.
         m_busy = true;
-        if (!shared)
+        if (!ready)
             fftOfSize(256).forward(wave, forward);
         rebuildSmallLevels(o, 512);
     }

@@ -3,7 +3,9 @@
 #include "dsp/AlignedMemory.h"
 #include "dsp/Fft.h"
 #include "dsp/HarmonicWaveform.h"
+#include "dsp/PreparedWaves.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,8 @@ struct WaveTableRead
 // whole rebuild. The built-in waves do not depend on the patch: their tables
 // are made once per process and host rate, and a wave change only points the
 // levels at them, one step per block as a rebuild would, so that both sound
-// the same.
+// the same. The user waves' tables can be made the same way by another
+// thread before an oscillator takes them (prepareUserWaves).
 class WaveMipMap
 {
 public:
@@ -63,6 +66,17 @@ public:
     std::uint32_t pitchToStep(std::int32_t pitch) const;
 
     bool rebuildPending() const { return m_rebuildPending; }
+    // Any thread but the audio thread, while it may play: gives the pages of
+    // an oscillator's own tables and of the rebuild's scratch memory theirs,
+    // so that the first user wave it selects faults none on the audio
+    // thread. Not while the rate is being set.
+    void prefaultTables(int oscillator) const;
+    // Any thread but the audio thread, while it may play: makes the tables
+    // of the user waves these levels give, at the rate last set, so that an
+    // oscillator that takes either wave with these levels points at them
+    // rather than rebuilding it; one that finds no tables for its wave's
+    // samples rebuilds it as before. Nothing is made before a rate is set.
+    void prepareUserWaves(const Harmonics& user1, const Harmonics& user2);
     void rebuildStep();
 
     HarmonicWaveform& userWave(int index) { return m_userWaves[index]; }
@@ -94,10 +108,15 @@ private:
     Fft& fftOfSize(int size);
     void writeGuard(float* table, int size);
     void rebuildSmallLevels(int oscillator, int size);
-    // The built-in wave's tables in the shared set, or null when the
-    // oscillator's wave is the patch's own.
-    const SharedTables* sharedWave(int oscillator) const;
+    // Where the oscillator's wave has its tables made already: a built-in
+    // wave in the shared set, a user wave in a prepared one. Null when the
+    // oscillator makes them itself.
+    const PreparedWaves::Tables* readyTables(int oscillator) const;
+    void findReadyTables(int oscillator);
     void pointLevels(int oscillator, int firstLevel, int endLevel, bool stepped);
+    // Stepped and finished tables of a user wave, as an oscillator of this
+    // map would make them.
+    void makeUserWave(int userWave, float* stepped, float* finished);
 
     const bool m_shareBuiltInWaves;
     std::shared_ptr<const SharedTables> m_shared;
@@ -115,6 +134,14 @@ private:
     double* m_fftWork;
     float* m_forwardSpectrum;
     float* m_paddedSpectrum;
+
+    // The user waves' tables made by other threads, and the set each
+    // oscillator reads (-1: none).
+    PreparedWaves m_prepared;
+    int m_preparedSet[kOscillators];
+    PreparedWaves::Tables m_ready[kOscillators];
+    // The rate as the threads that prepare waves read it.
+    std::atomic<float> m_preparingRate;
 
     bool m_rebuildPending;
     // The tables are as the last allocation left them: nothing selected or

@@ -4,7 +4,7 @@
 //                        [--seconds S] [--repeats R] [--quick] [--silence S]
 //                        [--voices N,N,...] [--block N] [--simd PATH,PATH,...]
 //                        [--instances N] [--editors N] [--editor-seconds S]
-//                        [--editor-only]
+//                        [--editor-only] [--actions R] [--actions-only]
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "simd/SystemInfo.h"
+#include "tools/ActionBenchmark.h"
 #include "tools/CommandLine.h"
 #include "tools/EditorBenchmark.h"
 #include "tools/HostedPlugin.h"
@@ -47,6 +48,11 @@ constexpr double kTargetFurtherEditorMegabytes = 2.0;
 constexpr double kTargetEditorIdlePercent = 0.1;
 constexpr double kTargetServerShare = 0.25;
 constexpr double kQuickEditorSeconds = 5.0;
+// Of the actions, the worst block as a share of its duration.
+constexpr double kTargetProgramChangeShare = 0.25;
+constexpr double kTargetEveryParameterShare = 0.5;
+constexpr double kTargetWaveChangeShare = 0.25;
+constexpr int kQuickActionRepeats = 20;
 
 struct Options
 {
@@ -74,6 +80,10 @@ struct Options
     // Of each editor loop; negative: 30 s, or 5 with --quick.
     double editorSeconds = -1.0;
     bool editorOnly = false;
+    // Repeats of each action; 0 measures none, negative: 60, or 20 with
+    // --quick.
+    int actions = -1;
+    bool actionsOnly = false;
 };
 
 void usage(std::FILE* out)
@@ -99,6 +109,9 @@ void usage(std::FILE* out)
                  "  --editor-seconds S seconds of each editor loop: without an editor, idling, automated,\n"
                  "                     0.5 to 3600 (default 30, with --quick 5)\n"
                  "  --editor-only      the editor figures alone\n"
+                 "  --actions R        repeats of each action (program change, every parameter, wave change),\n"
+                 "                     0 for none, at most 1000 (default 60, with --quick 20)\n"
+                 "  --actions-only     the action figures alone\n"
                  "  --help, -h         print this\n",
                  kDefaultPeer);
 }
@@ -152,6 +165,10 @@ bool parse(int argc, char** argv, Options& options)
             options.editorSeconds = numberValue(argument, optionValue(argc, argv, i), 0.5, 3600.0, "s");
         else if (argument == "--editor-only")
             options.editorOnly = true;
+        else if (argument == "--actions")
+            options.actions = static_cast<int>(wholeValue(argument, optionValue(argc, argv, i), 0, 1000));
+        else if (argument == "--actions-only")
+            options.actionsOnly = true;
         else if (argument == "--quick")
             options.quick = true;
         else if (argument == "--voices")
@@ -175,6 +192,10 @@ bool parse(int argc, char** argv, Options& options)
     }
     if (options.editorOnly && options.editors == 0)
         throw UsageError("--editor-only with --editors 0 leaves nothing to measure");
+    if (options.actionsOnly && options.actions == 0)
+        throw UsageError("--actions-only with --actions 0 leaves nothing to measure");
+    if (options.actionsOnly && options.editorOnly)
+        throw UsageError("--actions-only and --editor-only exclude each other");
     return true;
 }
 
@@ -394,6 +415,73 @@ void measureEditors(const Options& options, const BenchmarkSubject& ours, const 
     std::fflush(stdout);
 }
 
+int actionRepeats(const Options& options)
+{
+    if (options.actions >= 0)
+        return options.actions;
+    return options.quick ? kQuickActionRepeats : ActionBenchmark::Case().repeats;
+}
+
+double actionTarget(ActionBenchmark::Action action)
+{
+    switch (action)
+    {
+    case ActionBenchmark::Action::ProgramChange:
+        return kTargetProgramChangeShare;
+    case ActionBenchmark::Action::EveryParameter:
+        return kTargetEveryParameterShare;
+    case ActionBenchmark::Action::WaveChange:
+        return kTargetWaveChangeShare;
+    }
+    return 0.0;
+}
+
+void printActionFigures(const ActionBenchmark::Result& r)
+{
+    std::printf(" %6.3f %6.3f %6.3f %6.3f |", r.medianOwn(), r.worstOwn(), r.medianAfter(), r.worstAfter());
+}
+
+// Each action on ours, then on the peer where it has it.
+void measureActions(const Options& options, const BenchmarkSubject& ours, const BenchmarkSubject* peer)
+{
+    ActionBenchmark::Case c;
+    c.repeats = actionRepeats(options);
+    // Ours opens on its first factory program: no start patch.
+    BenchmarkSubject factory = ours;
+    factory.startChunk.clear();
+    std::printf("\nActions at %.0f Hz with %d-sample blocks (%.1f us), processing in real time: a fresh instance on "
+                "the\nprogram it opens with, a five-note chord held, then the action; %d repeats. Shares of the "
+                "block's\nduration: its own block (a program change's: the first that plays the new patch) and the "
+                "worst of the\n%d blocks after it, median and worst over the repeats\n",
+                c.sampleRate, c.blockSize, 1e6 * c.blockSize / c.sampleRate, c.repeats, c.blocksAfter);
+    std::printf("%-24s | %-13s %-13s |", "", (ours.label + " own").c_str(), "after");
+    if (peer)
+        std::printf(" %-13s %-13s |", (peer->label + " own").c_str(), "after");
+    std::printf("\n%-24s | %6s %6s %6s %6s |", "action", "median", "worst", "median", "worst");
+    if (peer)
+        std::printf(" %6s %6s %6s %6s |", "median", "worst", "median", "worst");
+    std::printf(" target | worst\n");
+    bool realTime = true;
+    for (ActionBenchmark::Action action : {ActionBenchmark::Action::ProgramChange,
+                                           ActionBenchmark::Action::EveryParameter,
+                                           ActionBenchmark::Action::WaveChange})
+    {
+        const ActionBenchmark::Result r = ActionBenchmark::run(factory, action, c);
+        realTime = realTime && r.realTime;
+        std::printf("%-24s |", ActionBenchmark::name(action));
+        printActionFigures(r);
+        if (peer && ActionBenchmark::applies(*peer, action))
+            printActionFigures(ActionBenchmark::run(*peer, action, c));
+        else if (peer)
+            std::printf(" %27s |", "none");
+        const double target = actionTarget(action);
+        std::printf(" %6.2f | %.3f %s\n", target, r.worst(), verdict(r.worst() <= target));
+        std::fflush(stdout);
+    }
+    std::printf("  the blocks ran %s\n", realTime ? "at a real-time priority (SCHED_FIFO), as a host's audio thread does"
+                                                   : "at the normal priority: the system refused a real-time one");
+}
+
 // Ours and, when there is one, the peer, their runs taken in turn.
 std::pair<VoiceBenchmark::Result, VoiceBenchmark::Result> measurePair(const BenchmarkSubject& ours,
                                                                       const BenchmarkSubject* peer,
@@ -421,11 +509,15 @@ int measure(const Options& options, Figures& figures)
     std::printf("vector path %s (processor: %s)\n", SystemInfo::simdPathName(SystemInfo::processPath()),
                 SystemInfo::simdPathName(SystemInfo::processorPath()));
 
-    if (options.instances > 0 && !options.editorOnly)
+    if (options.instances > 0 && !options.editorOnly && !options.actionsOnly)
         measureInstances(options, ours, withPeer ? &peer : nullptr);
-    if (options.editors > 0)
+    if (options.editors > 0 && !options.actionsOnly)
         measureEditors(options, ours, withPeer ? &peer : nullptr);
     if (options.editorOnly)
+        return 0;
+    if (actionRepeats(options) > 0)
+        measureActions(options, ours, withPeer ? &peer : nullptr);
+    if (options.actionsOnly)
         return 0;
 
     VoiceBenchmark::Case mainCase;

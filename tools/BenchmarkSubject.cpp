@@ -104,6 +104,9 @@ BenchmarkSubject BenchmarkSubject::zentrova(const std::string& path)
         return notes;
     };
     subject.waveChange = {{Osc1Waveform, choice(2, 13), "Square", {}}};
+    subject.waveParameter = Osc1Waveform;
+    subject.waveCount = 13;
+    subject.programChangeByMidi = true;
     return subject;
 }
 

@@ -36,6 +36,17 @@ struct BenchmarkSubject
     std::function<std::vector<ParameterSetting>(int voices)> patch;
     std::function<std::vector<BenchmarkNote>(int voices)> notes;
     std::vector<ParameterSetting> waveChange;
+    // The first oscillator's wave and how many it offers, for the action
+    // benchmark's wave change: none where changing it is no work of note.
+    int waveParameter = -1;
+    int waveCount = 0;
+    // How the action benchmark changes its program. By MIDI: ours loads the
+    // patch on its worker and plays it from a later block than the one that
+    // brings the change, which it marks by asking the host to update its
+    // display. Otherwise by the host's program call, timed with the block
+    // after it: the peer keeps MIDI program changes within a bank of empty
+    // presets, and loads a program in the call.
+    bool programChangeByMidi = false;
 
     // Our instrument: sawtooth and PWM, noise, the four-pole low pass swept
     // by its envelope, chorus and echo, voices stacked 16 to a MIDI channel.

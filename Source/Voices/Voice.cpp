@@ -5,7 +5,9 @@
 #include "Source/parameters/EngineValue.h"
 #include "Source/parameters/ParameterIndices.h"
 #include "dsp/AlignedMemory.h"
+#include "dsp/BasicWaves.h"
 #include "dsp/Conversions.h"
+#include "dsp/Harmonics.h"
 #include "dsp/ModEnvelope.h"
 #include "dsp/SilentAudioInput.h"
 
@@ -76,6 +78,7 @@ Voice::Voice(bool hasAudioInput)
     : m_renderMask{0, 0}, m_freeVoices{~std::uint64_t(0), ~std::uint64_t(0)}, m_pOscillators(OscillatorsFloat::create()),
       m_pMixer(new OscillatorMixer), m_bends{}, m_bendRange(2 * 256), m_filterTarget{0, 0, 0},
       m_filterStep{0, 0, 0}, m_filterGlideActive(0), m_filterGlideCounter(0), m_filterSettling(true),
+      m_editedUserWaves(0),
       m_pAudioInput(hasAudioInput ? new AudioInput : new SilentAudioInput),
       m_sampleRate(44100.0f), m_wavesStale(true), m_blockSize(0), m_tickCapacity(0), m_blockTicks(0), m_carry(0), m_restTicks(0),
       m_resting(false), m_restPwmStep{0.0f, 0.0f}, m_restPwmPhases{}, m_restPwmCount{0, 0}, m_restPwmIndex{},
@@ -158,6 +161,25 @@ void Voice::prepareWaves()
         return;
     m_pOscillators->waveMipMap().setSampleRate(m_sampleRate);
     m_wavesStale = false;
+}
+
+void Voice::prefaultUserWaves(const std::int64_t (&waves)[2]) const
+{
+    for (int oscillator = 0; oscillator < 2; ++oscillator)
+        if (waves[oscillator] == kWaveUser1 || waves[oscillator] == kWaveUser2)
+            m_pOscillators->waveMipMap().prefaultTables(oscillator);
+}
+
+void Voice::prepareUserWaves(const std::int64_t* levels)
+{
+    Harmonics waves[2];
+    for (int index = 0; index < 2 * kHarmonicCount; ++index)
+    {
+        // As applyHarmonicLevel takes them.
+        const auto level = static_cast<unsigned char>(std::clamp<std::int64_t>(levels[index], 0, 255));
+        waves[index / kHarmonicCount].setLevel(index % kHarmonicCount, level);
+    }
+    m_pOscillators->waveMipMap().prepareUserWaves(waves[0], waves[1]);
 }
 
 void Voice::prefaultBuffers(int part, int parts) const
@@ -483,6 +505,9 @@ void Voice::processControlBlocks(std::int64_t idleGroups)
             m_noteEvent = m_pNoteCue->pop();
         }
     }
+    // Nothing reads the tables before the oscillators render the block: a
+    // patch's 48 harmonic levels rebuild each wave once, not once apiece.
+    reselectEditedWaves();
     m_filterSettling = false;
 }
 
@@ -619,11 +644,23 @@ void Voice::applyHarmonicLevel(std::int64_t code, std::int64_t value)
     const int harmonic = index % kHarmonicCount;
     WaveMipMap& waves = m_pOscillators->waveMipMap();
     waves.userWave(wave).harmonics().setLevel(harmonic, static_cast<unsigned char>(std::clamp<std::int64_t>(value, 0, 255)));
-    // Only an oscillator whose tables hold the edited wave is rebuilt; the
+    m_editedUserWaves |= 1u << wave;
+}
+
+void Voice::reselectEditedWaves()
+{
+    if (m_editedUserWaves == 0)
+        return;
+    // Only an oscillator whose tables hold an edited wave is rebuilt; the
     // others take the new levels when they next select it.
+    WaveMipMap& waves = m_pOscillators->waveMipMap();
     for (int oscillator = 0; oscillator < 2; ++oscillator)
-        if (waves.currentWave(oscillator) == 10 + wave)
+    {
+        const int userWave = waves.currentWave(oscillator) - kWaveUser1;
+        if (userWave >= 0 && userWave < 2 && (m_editedUserWaves & (1u << userWave)) != 0)
             waves.select(oscillator, -1);
+    }
+    m_editedUserWaves = 0;
 }
 
 void Voice::applyControlEvent(const VoiceEvent& event, int tick)

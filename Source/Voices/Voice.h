@@ -62,6 +62,13 @@ public:
     // part `part` of `parts` of the voices' buffers their memory (up to a
     // bound for all parts), so that a first chord faults no pages.
     void prefaultBuffers(int part, int parts) const;
+    // Host threads: the same for the tables of the oscillators that a patch
+    // gives a user wave (waves: the two oscillators' wave numbers).
+    void prefaultUserWaves(const std::int64_t (&waves)[2]) const;
+    // Host threads and the worker: makes the tables of the two user waves
+    // as these levels (two rows of kHarmonicCount) give them, so that the
+    // block that takes either wave with these levels only points at them.
+    void prepareUserWaves(const std::int64_t* levels);
     // mode: the unison mode (0 off, 1 mono stack, 2..8 voices per group);
     // polyphony: the voices of a mono stack.
     void setVoiceMode(int mode, int polyphony);
@@ -128,6 +135,7 @@ private:
     bool applyEnvelopeParameter(std::int64_t code, std::int64_t value, float v);
     void applyNoteEvent(const VoiceEvent& event);
     void applyHarmonicLevel(std::int64_t code, std::int64_t value);
+    void reselectEditedWaves();
     void applyPitchBend(std::int64_t value);
     void setFilterTarget(int which, std::int64_t target);
     std::int64_t filterValue(int which) const;
@@ -167,6 +175,8 @@ private:
     // from then, and the patch that block brings must sound from its first
     // note.
     bool m_filterSettling;
+    // The user waves whose levels this block's events changed, one bit each.
+    unsigned m_editedUserWaves;
     std::unique_ptr<AudioInput> m_pAudioInput;
     NoteSettings m_noteSettings;
     RandomSource m_random;

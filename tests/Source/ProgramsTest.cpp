@@ -2,10 +2,12 @@
 // selection, the edit buffer, stepping, patch memories, MIDI program
 // changes, chunks of patches outside the library, saving and snapshots.
 
+#include "Source/Voices/Voice.h"
 #include "Source/Zentrova.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
 #include "Source/state/DefaultPatchRecord.h"
+#include "dsp/BasicWaves.h"
 #include "patches/Configuration.h"
 #include "patches/PatchFileHandler.h"
 #include "tests/Source/patchtree/PatchLibraryTestSupport.h"
@@ -529,6 +531,27 @@ TEST_P(Programs, AnInstanceClosedDuringItsMidiProgramChangeWaitsForIt)
     }
     closing.join();
     EXPECT_TRUE(closed.load());
+}
+
+// The worker makes the new patch's user waves with it: the block that plays
+// the patch reads them as made, one set for both oscillators on one wave,
+// where rebuilding would give each oscillator tables of its own.
+TEST_P(Programs, AMidiProgramChangeBringsItsUserWavesMade)
+{
+    addPatch("Organs", "Drawbar", {{"Osc1Waveform", "User Wave 1"}, {"Osc2Waveform", "User Wave 1"},
+                                   {"W1Fund", "120"}, {"W1Hr03", "70"}, {"W1Hr08", "255"}});
+    open();
+    zentrova().setSampleRate(48000.0f);
+    zentrova().setBlockSize(256);
+    dispatch(effMainsChanged, 0, 1);
+    zentrova().setMidiProgramPath(3, at("Organs/Drawbar"));
+    programChange(3);
+    block();
+    ASSERT_EQ(enginePatchName(), "Drawbar");
+    const WaveMipMap& waves = zentrova().getVoiceEngine()->waveMipMap();
+    ASSERT_EQ(waves.currentWave(0), kWaveUser1);
+    EXPECT_EQ(waves.levelTable(0, 0), waves.levelTable(1, 0));
+    EXPECT_EQ(waves.levelTable(0, waves.levelCount() - 1), waves.levelTable(1, waves.levelCount() - 1));
 }
 
 TEST_P(Programs, AMidiProgramChangeToAnUnreadablePatchFallsBackToTheDefaultPatch)

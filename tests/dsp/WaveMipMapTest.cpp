@@ -368,3 +368,63 @@ TEST(WaveMipMap, SharedTablesReadAsTheMapsOwnWouldAtEveryStep)
     EXPECT_EQ(other.levelTable(0, 0), shared.levelTable(0, 0));
     EXPECT_NE(other.levelTable(1, 0), shared.levelTable(0, 0));
 }
+
+TEST(WaveMipMap, PreparedUserWavesReadAsTheMapsOwnWouldAtEveryStep)
+{
+    WaveMipMap prepared;
+    WaveMipMap own(false);
+    auto bothTables = [](const WaveMipMap& map) {
+        std::vector<float> all;
+        for (int o = 0; o < WaveMipMap::kOscillators; ++o)
+            for (int l = 0; l < map.levelCount(); ++l)
+                all.insert(all.end(), map.levelTable(o, l), map.levelTable(o, l) + map.level(l).size() + 4);
+        return all;
+    };
+    auto stepBoth = [&](const char* what) {
+        for (int step = 0; step < 5; ++step)
+        {
+            ASSERT_EQ(bothTables(prepared), bothTables(own)) << what << ", step " << step;
+            prepared.rebuildStep();
+            own.rebuildStep();
+        }
+    };
+    Harmonics organ;
+    organ.setLevel(0, 120);
+    organ.setLevel(3, 70);
+    Harmonics reed;
+    reed.setLevel(1, 200);
+    for (WaveMipMap* map : {&prepared, &own})
+    {
+        map->setSampleRate(48000.0f);
+        map->userWave(0).harmonics() = organ;
+        map->userWave(1).harmonics() = reed;
+    }
+    prepared.prepareUserWaves(organ, reed);
+
+    // Changed in the middle of rebuilds, beside a built-in wave.
+    const int plan[][2] = {{0, kWaveUser1}, {1, kWaveUser2}, {0, kWaveSawtooth}, {1, kWaveUser1}, {0, kWaveUser1}};
+    for (const auto& change : plan)
+    {
+        prepared.select(change[0], change[1]);
+        own.select(change[0], change[1]);
+        stepBoth("prepared");
+    }
+    // Both oscillators read the one prepared set.
+    finishRebuild(prepared);
+    finishRebuild(own);
+    EXPECT_EQ(bothTables(prepared), bothTables(own));
+    EXPECT_EQ(prepared.levelTable(0, 0), prepared.levelTable(1, 0));
+
+    // Levels nobody prepared: each oscillator rebuilds its own tables.
+    for (WaveMipMap* map : {&prepared, &own})
+    {
+        map->userWave(0).harmonics().setLevel(5, 90);
+        map->select(0, -1);
+        map->select(1, -1);
+    }
+    stepBoth("edited");
+    finishRebuild(prepared);
+    finishRebuild(own);
+    EXPECT_EQ(bothTables(prepared), bothTables(own));
+    EXPECT_NE(prepared.levelTable(0, 0), prepared.levelTable(1, 0));
+}

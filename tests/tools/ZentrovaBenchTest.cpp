@@ -18,7 +18,7 @@ ToolRun bench(const std::string& arguments)
 }
 
 // The shortest benchmark there is, for when a check is missing.
-const std::string kShortest = " --quick --voices 1 --seconds 2 --silence 0 --repeats 1 --instances 0 --editors 0";
+const std::string kShortest = " --quick --voices 1 --seconds 2 --silence 0 --repeats 1 --instances 0 --editors 0 --actions 0";
 } // namespace
 
 TEST(ZentrovaBench, APeerNamedOnPurposeThatIsMissingIsAnError)
