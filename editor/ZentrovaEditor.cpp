@@ -427,9 +427,11 @@ void ZentrovaEditor::drainQueue()
     m_parameterQueue.beginRead();
     const std::uint64_t now = waiting > 0 ? getTicks() : 0;
     bool learnedSeen = false;
+    bool parameterSeen = false;
     for (std::uint32_t i = 0; i < waiting && isOpen(); ++i)
     {
         const ParameterIndexAndValue item = m_parameterQueue.pop();
+        parameterSeen = parameterSeen || (item.index >= 0 && (item.index & ~kLearnedFlag) <= kLastParameter);
         if (item.index >= 0 && item.index < kLearnBindingIndex && (item.index & kLearnedFlag))
         {
             const std::int64_t parameter = item.index & ~kLearnedFlag;
@@ -446,6 +448,10 @@ void ZentrovaEditor::drainQueue()
         }
         applyGuiItem(item);
     }
+    // A value the host or a loaded patch gave may be the one the monitor
+    // shows.
+    if (parameterSeen && m_paramMonitor && isOpen())
+        m_paramMonitor->parameterChanged(-2);
     monitorStep(learnedSeen);
 }
 

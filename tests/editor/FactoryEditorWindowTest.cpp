@@ -1,0 +1,132 @@
+// The instrument's editor as a new user meets it, in the first window size:
+// the built bundle with its images and factory library, a fresh home, real
+// pointer and wheel events through the test host.
+
+#include "tests/toolkit/x11/EditorHostRun.h"
+
+#include "tests/resources/ArtworkTestSupport.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Shot
+{
+    cairo_surface_t* surface;
+
+    explicit Shot(const std::string& file) : surface(cairo_image_surface_create_from_png(file.c_str())) {}
+    ~Shot() { cairo_surface_destroy(surface); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+
+    bool loaded() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    std::uint32_t pixel(int x, int y) const
+    {
+        cairo_surface_flush(surface);
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                      y * cairo_image_surface_get_stride(surface))[x] &
+               0xFFFFFFu;
+    }
+};
+
+// The pixels of item's rectangle that differ between two screenshots.
+int differences(const std::string& first, const std::string& second, const LayoutItem& item)
+{
+    const Shot a(first);
+    const Shot b(second);
+    if (!a.loaded() || !b.loaded())
+        return -1;
+    int count = 0;
+    for (int y = item.windowY; y < item.windowY + item.height; ++y)
+        for (int x = item.windowX; x < item.windowX + item.width; ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+std::string point(int x, int y)
+{
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+std::string centre(const LayoutItem& item)
+{
+    return point(item.windowX + item.width / 2, item.windowY + item.height / 2);
+}
+
+std::string rectangle(const LayoutItem& item)
+{
+    return point(item.windowX, item.windowY) + " " + point(item.width, item.height);
+}
+
+class FactoryEditorWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(layout.model);
+        for (const char* folder : {".config", ".local/share", "share", "etc"})
+            fs::create_directories(root / folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    const LayoutItem& item(const char* name) const
+    {
+        const LayoutItem* found = layout.model->find(name);
+        if (!found)
+            throw std::runtime_error(std::string("no ") + name + " in the layout");
+        return *found;
+    }
+    // The fresh home, whose configuration opens the first window size in
+    // an edit mode.
+    std::string home(const std::string& editMode) const
+    {
+        std::ofstream(root / ".config/com.vorlixworks.Zentrova2.sup")
+            << "Zentrova Configuration File\n{Layout}{Small}\n{Edit Mode}{" << editMode << "}\n";
+        const std::string h = root.string();
+        return "HOME=" + h + " XDG_CONFIG_HOME=" + h + "/.config XDG_DATA_HOME=" + h +
+               "/.local/share XDG_DATA_DIRS=" + h + "/share XDG_CONFIG_DIRS=" + h + "/etc";
+    }
+    // No shot of an earlier run may stand in for a missing one.
+    static std::string shot(const std::string& name)
+    {
+        const std::string path = screenshotPath("factory-editor-" + name + ".png");
+        fs::remove(path);
+        return path;
+    }
+
+    ExpandedLayout layout{"Small"};
+    fs::path root = fs::path(testing::TempDir()) / ("factory-editor-" + std::to_string(getpid()));
+};
+} // namespace
+
+TEST_F(FactoryEditorWindow, TheDisplayNamesTheProgramAgainOnceAKnobDragsHoldIsOver)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& display = item("PatchAndParameter");
+    const std::string rest = shot("monitor-rest");
+    const std::string held = shot("monitor-held");
+    const std::string back = shot("monitor-back");
+    // The pointer leaves the knob for a corner of the panel that shows
+    // nothing in the monitor.
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nscreenshot " + rest + "\nmove " + centre(item("FilterFreq")) +
+                                              "\nsettle\npress 1\nsettle\nmoveby 0 -10\nsettle\nrelease 1\nsettle\n"
+                                              "move 2 2\nsettle\nscreenshot " + held + "\nwaitshows " +
+                                              rectangle(display) + " " + rest + "\nscreenshot " + back + "\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    EXPECT_FALSE(run.after("host 1 automate 2 ").empty()) << "the drag moved the filter frequency\n" << run.text();
+    EXPECT_GT(differences(rest, held, display), display.width * display.height / 20)
+        << "the parameter holds a while after the drag";
+    EXPECT_TRUE(run.has("host 1 shows " + rest)) << "then the program's name comes back\n" << run.text();
+}
