@@ -49,6 +49,20 @@ int differences(const std::string& first, const std::string& second, const Layou
     return count;
 }
 
+// The summed brightness of item's rectangle.
+long brightness(const std::string& file, const LayoutItem& item)
+{
+    const Shot shot(file);
+    long sum = 0;
+    for (int y = item.windowY; shot.loaded() && y < item.windowY + item.height; ++y)
+        for (int x = item.windowX; x < item.windowX + item.width; ++x)
+        {
+            const std::uint32_t pixel = shot.pixel(x, y);
+            sum += static_cast<long>((pixel >> 16) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+        }
+    return sum;
+}
+
 std::string point(int x, int y)
 {
     return std::to_string(x) + " " + std::to_string(y);
@@ -129,4 +143,30 @@ TEST_F(FactoryEditorWindow, TheDisplayNamesTheProgramAgainOnceAKnobDragsHoldIsOv
     EXPECT_GT(differences(rest, held, display), display.width * display.height / 20)
         << "the parameter holds a while after the drag";
     EXPECT_TRUE(run.has("host 1 shows " + rest)) << "then the program's name comes back\n" << run.text();
+}
+
+TEST_F(FactoryEditorWindow, ALearnedControllersChangeLightsTheEditedLight)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& knob = item("FilterFreq");
+    const LayoutItem& light = item("PatchModified");
+    // The controller box sits on the knob's MIDI anchor, its LEARN button
+    // just below.
+    const std::string learn = point(knob.windowX + knob.midiX, knob.windowY + knob.midiY + 5);
+    const std::string clean = shot("learned-clean");
+    const std::string learned = shot("learned-moved");
+    // The program is played once, so that the engine has it and its light is
+    // dark; the first controller after LEARN only binds.
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nprogram 48\nprocess 1\nsettle\nscreenshot " + clean + "\nclick 1 " +
+                                              learn + "\nsettle\nmidi 0xB0 20 100\nsettle\ngetparam 2\n"
+                                              "midi 0xB0 20 20\ngetparam 2\nprocess 1\nsettle\nscreenshot " +
+                                              learned + "\n",
+                                          "", home("CC Setup"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    const std::vector<std::string> values = run.after("host 1 param 2 ");
+    ASSERT_EQ(values.size(), 2u) << run.text();
+    ASSERT_NE(values[0], values[1]) << "controller 20 moves the filter frequency\n" << run.text();
+    EXPECT_GT(differences(clean, learned, light), 0) << "the light changed";
+    EXPECT_GT(brightness(learned, light), brightness(clean, light)) << "and is lit";
 }
