@@ -224,7 +224,11 @@ bool ZentrovaEditor::open(void* parentWindow)
 bool ZentrovaEditor::buildWindow(void* parentWindow)
 {
     Configuration* config = configuration();
-    m_editMode = config ? config->getEditMode() : 0;
+    // The configuration's mode is where a new instance starts; a reopened
+    // editor comes back as its user left it, whatever other instances chose.
+    if (!m_editModeKnown)
+        m_editMode = config ? config->getEditMode() : 0;
+    m_editModeKnown = true;
 
     m_guiInfo.widgetsByTag().clear();
     loadLayout();
@@ -777,6 +781,8 @@ void ZentrovaEditor::valueChanged(VstInt32 tag, CControl* control, float value)
         return;
     case kGuiMode:
         m_editMode = static_cast<int>(value * 3.0f + 0.5f);
+        if (Configuration* config = configuration())
+            config->setEditMode(m_editMode);
         showEditPanels();
         return;
     case kHarmonicWaveSave:

@@ -170,3 +170,26 @@ TEST_F(FactoryEditorWindow, ALearnedControllersChangeLightsTheEditedLight)
     EXPECT_GT(differences(clean, learned, light), 0) << "the light changed";
     EXPECT_GT(brightness(learned, light), brightness(clean, light)) << "and is lit";
 }
+
+TEST_F(FactoryEditorWindow, EachEditorComesBackInTheEditModeItsUserLeftItIn)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& mode = item("GuiMode");
+    const LayoutItem& wheels = item("BendAndMod");
+    const LayoutItem& harmonics = item("HarmonicEditPanel");
+    const std::string waves = shot("mode-wave1");
+    const std::string keys = shot("mode-keys");
+    const std::string reopened = shot("mode-reopened");
+    // The first editor goes from WAVE 1 back to KEYS, the second on to
+    // WAVE 2; then the first is closed and opened again.
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nscreenshot " + waves + "\nmove " + centre(mode) +
+                                              "\nclick 5\nsettle\nscreenshot " + keys + "\nuse 2\nmove " +
+                                              centre(mode) + "\nclick 4\nsettle\nuse 1\nclose\nopen\nsettle\n"
+                                              "screenshot " + reopened + "\n",
+                                          "--editors 2", home("Wave 1"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    EXPECT_GT(differences(waves, keys, wheels), wheels.width * wheels.height / 10) << "the wheel turned to KEYS";
+    EXPECT_EQ(differences(keys, reopened, wheels), 0) << "KEYS again after the reopen";
+    EXPECT_EQ(differences(keys, reopened, harmonics), 0);
+}
