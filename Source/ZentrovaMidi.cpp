@@ -331,11 +331,16 @@ void Zentrova::setLearnedParameter(int parameter, int controllerValue, VstInt32 
     if (parameter < 0 || parameter >= Configuration::kNumControllableParameters)
         return;
     ZentrovaState& state = m_stateHandler.getEditState();
+    const bool wasModified = state.m_modified;
     state.setParameterViaMidi(parameter, controllerValue, time);
     noteLaterChange(parameter, state.m_patchData.values[parameter], state, ControlLane::kBlockStart);
     if (EditorPort* editor = m_pEditorPort)
+    {
         editor->postToGui(EditorLane::kAudio, parameter | (time == 0 ? EditorTag::kLearnedAtBlockStart : 0),
                           state.getParameter(parameter)->getQuantisedValue());
+        if (!wasModified && state.m_modified)
+            editor->postToGui(EditorLane::kAudio, EditorTag::kPatchModified, 1.0f);
+    }
 }
 
 void Zentrova::setMidiBank(int bank)

@@ -224,7 +224,11 @@ bool ZentrovaEditor::open(void* parentWindow)
 bool ZentrovaEditor::buildWindow(void* parentWindow)
 {
     Configuration* config = configuration();
-    m_editMode = config ? config->getEditMode() : 0;
+    // The configuration's mode is where a new instance starts; a reopened
+    // editor comes back as its user left it, whatever other instances chose.
+    if (!m_editModeKnown)
+        m_editMode = config ? config->getEditMode() : 0;
+    m_editModeKnown = true;
 
     m_guiInfo.widgetsByTag().clear();
     loadLayout();
@@ -427,9 +431,11 @@ void ZentrovaEditor::drainQueue()
     m_parameterQueue.beginRead();
     const std::uint64_t now = waiting > 0 ? getTicks() : 0;
     bool learnedSeen = false;
+    bool parameterSeen = false;
     for (std::uint32_t i = 0; i < waiting && isOpen(); ++i)
     {
         const ParameterIndexAndValue item = m_parameterQueue.pop();
+        parameterSeen = parameterSeen || (item.index >= 0 && (item.index & ~kLearnedFlag) <= kLastParameter);
         if (item.index >= 0 && item.index < kLearnBindingIndex && (item.index & kLearnedFlag))
         {
             const std::int64_t parameter = item.index & ~kLearnedFlag;
@@ -446,6 +452,10 @@ void ZentrovaEditor::drainQueue()
         }
         applyGuiItem(item);
     }
+    // A value the host or a loaded patch gave may be the one the monitor
+    // shows.
+    if (parameterSeen && m_paramMonitor && isOpen())
+        m_paramMonitor->parameterChanged(-2);
     monitorStep(learnedSeen);
 }
 
@@ -771,6 +781,8 @@ void ZentrovaEditor::valueChanged(VstInt32 tag, CControl* control, float value)
         return;
     case kGuiMode:
         m_editMode = static_cast<int>(value * 3.0f + 0.5f);
+        if (Configuration* config = configuration())
+            config->setEditMode(m_editMode);
         showEditPanels();
         return;
     case kHarmonicWaveSave:

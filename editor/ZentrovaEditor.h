@@ -174,6 +174,8 @@ private:
     int m_pendingLearnParameter = -1;
     bool m_midiEditMode = false;
     int m_editMode = 0;
+    // Once the first window has read it from the configuration.
+    bool m_editModeKnown = false;
     int m_harmonicEditWave = 0;
     std::unique_ptr<CBendWheel> m_bendWheel;
     std::unique_ptr<FrameWidget> m_frameWidget;

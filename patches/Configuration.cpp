@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <utility>
@@ -725,6 +726,14 @@ void Configuration::setKnobMode(int mode)
         m_knobMode.store(mode, std::memory_order_relaxed);
     }
     notifyClients(kKnobModeChanged);
+}
+
+void Configuration::setEditMode(int mode)
+{
+    if (mode < 0 || mode >= static_cast<int>(std::size(kEditModeNames)))
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_editMode.store(mode, std::memory_order_relaxed);
 }
 
 void Configuration::setDamperScale(float scale)

@@ -94,6 +94,9 @@ public:
     // -1 "System Default", 0 "Circular", 1 "Relative Circular", 2 "Linear";
     // other values are ignored.
     void setKnobMode(int mode);
+    // 0 "Keyboard", 1 "Wave 1", 2 "Wave 2", 3 "CC Setup"; other values are
+    // ignored.
+    void setEditMode(int mode);
     // 0..1; other values are ignored.
     void setDamperScale(float scale);
     // 0 or more; other values are ignored.

@@ -1221,28 +1221,16 @@ private:
         }
     }
 
-    void screenshot(const std::string& path)
+    // What the screen shows in a rectangle of the current window, pop-ups
+    // over it included, as rows of 0xFFRRGGBB; empty when it cannot be read.
+    std::vector<std::uint32_t> screenPixels(int left, int top, int width, int height)
     {
-        XWindowAttributes attributes{};
-        if (!windowUsable() || !XGetWindowAttributes(m_display, editor().window, &attributes))
-        {
-            m_host.failed("host %d screenshot %s failed: no window", number(), path.c_str());
-            return;
-        }
-        // What the screen shows there, pop-ups over the window included.
         int x = 0, y = 0;
         windowOrigin(x, y);
-        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x + left, y + top,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (!image)
-        {
-            m_host.failed("host %d screenshot %s failed: the screen cannot be read there", number(), path.c_str());
-            return;
-        }
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
+            return {};
         auto channel = [](unsigned long pixel, unsigned long mask) {
             if (!mask)
                 return 0u;
@@ -1251,24 +1239,96 @@ private:
                 ++shift;
             return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / (mask >> shift));
         };
-        for (int y = 0; y < attributes.height; ++y)
-        {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < attributes.width; ++x)
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
             {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                row[x] = 0xFF000000u | (channel(pixel, image->red_mask) << 16) |
-                         (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask);
+                const unsigned long pixel = XGetPixel(image, column, row);
+                pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(column)] =
+                    0xFF000000u | (channel(pixel, image->red_mask) << 16) | (channel(pixel, image->green_mask) << 8) |
+                    channel(pixel, image->blue_mask);
             }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    void screenshot(const std::string& path)
+    {
+        XWindowAttributes attributes{};
+        if (!windowUsable() || !XGetWindowAttributes(m_display, editor().window, &attributes))
+        {
+            m_host.failed("host %d screenshot %s failed: no window", number(), path.c_str());
+            return;
         }
+        const std::vector<std::uint32_t> pixels = screenPixels(0, 0, attributes.width, attributes.height);
+        if (pixels.empty())
+        {
+            m_host.failed("host %d screenshot %s failed: the screen cannot be read there", number(), path.c_str());
+            return;
+        }
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < attributes.height; ++y)
+            std::memcpy(data + y * stride, &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(attributes.width)],
+                        static_cast<std::size_t>(attributes.width) * sizeof(std::uint32_t));
         cairo_surface_mark_dirty(surface);
         const cairo_status_t written = cairo_surface_write_to_png(surface, path.c_str());
         cairo_surface_destroy(surface);
-        XDestroyImage(image);
         if (written == CAIRO_STATUS_SUCCESS)
             m_host.line("host %d screenshot %s", number(), path.c_str());
         else
             m_host.failed("host %d screenshot %s failed: %s", number(), path.c_str(), cairo_status_to_string(written));
+    }
+
+    // The rectangle of a PNG file as screenPixels gives the screen's; empty
+    // when the file cannot be read or is too small.
+    static std::vector<std::uint32_t> filePixels(const std::string& path, int left, int top, int width, int height)
+    {
+        cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+        std::vector<std::uint32_t> pixels;
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+            left + width <= cairo_image_surface_get_width(surface) &&
+            top + height <= cairo_image_surface_get_height(surface))
+        {
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            for (int row = top; row < top + height; ++row)
+                for (int column = left; column < left + width; ++column)
+                    pixels.push_back(0xFF000000u | reinterpret_cast<const std::uint32_t*>(data + row * stride)[column]);
+        }
+        cairo_surface_destroy(surface);
+        return pixels;
+    }
+
+    void waitShows(const ScriptStep& step)
+    {
+        const std::vector<std::uint32_t> wanted = filePixels(step.text, step.x, step.y, step.width, step.height);
+        if (wanted.empty())
+        {
+            m_host.failed("host error line %d: %s has no %dx%d at %d %d to compare", step.line, step.text.c_str(),
+                          step.width, step.height, step.x, step.y);
+            return;
+        }
+        const std::uint64_t deadline = nowMillis() + kWaitForMillis;
+        while (!displayLost && !m_host.quit)
+        {
+            if (windowUsable() && screenPixels(step.x, step.y, step.width, step.height) == wanted)
+            {
+                m_host.line("host %d shows %s", number(), step.text.c_str());
+                return;
+            }
+            if (nowMillis() >= deadline)
+            {
+                m_host.failed("host error line %d: the window did not show %s there within %d ms", step.line,
+                              step.text.c_str(), kWaitForMillis);
+                return;
+            }
+            sleep(20);
+        }
     }
 
     std::string focusOwner()
@@ -1776,6 +1836,9 @@ private:
         case ScriptStep::kKnobMode:
             m_host.ask(
                 Request::kKnobMode, m_current, [this] { endPopup(m_display); }, step.value);
+            break;
+        case ScriptStep::kWaitShows:
+            waitShows(step);
             break;
         }
     }

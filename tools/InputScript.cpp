@@ -66,6 +66,7 @@ const std::map<std::string, Command>& commands()
         {"process", {ScriptStep::kProcess, 1, 0, false}},
         {"program", {ScriptStep::kProgram, 1, 0, false}},
         {"knobmode", {ScriptStep::kKnobMode, 1, 0, false}},
+        {"waitshows", {ScriptStep::kWaitShows, 0, 0, true}},
     };
     return table;
 }
@@ -194,6 +195,28 @@ void checkArguments(ScriptStep& step, const std::string& name)
         if (words.size() < 4 || !wholeNumber(words[0], 10, x) || !wholeNumber(words[1], 10, y) ||
             (words[2] != "files" && words[2] != "text"))
             fail(line, "drop wants X Y files URI... or X Y text TEXT");
+        break;
+    }
+    case ScriptStep::kWaitShows:
+    {
+        std::istringstream words(step.text);
+        std::string box[4];
+        int values[4] = {};
+        bool read = true;
+        for (int i = 0; read && i < 4; ++i)
+            read = static_cast<bool>(words >> box[i]) && wholeNumber(box[i], 10, values[i]) &&
+                   values[i] >= (i < 2 ? 0 : 1);
+        std::string file;
+        std::getline(words, file);
+        file = trim(file);
+        if (!read || file.empty())
+            fail(line, "waitshows wants X Y from 0, a width and a height from 1 and a PNG file, not \"" + step.text +
+                           "\"");
+        step.x = values[0];
+        step.y = values[1];
+        step.width = values[2];
+        step.height = values[3];
+        step.text = file;
         break;
     }
     case ScriptStep::kKey:

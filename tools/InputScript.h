@@ -56,6 +56,9 @@ struct ScriptStep
         kProgram,    // program N: the host sets program N; logs the program's name
         kKnobMode,   // knobmode N: the host sets the editor's knob mode to N (0 circular, 1 relative
                      // circular, 2 linear)
+        kWaitShows,  // waitshows X Y W H FILE.png: waits until that rectangle of the current window shows
+                     // what the same rectangle of the screenshot FILE shows, then logs "host 1 shows FILE";
+                     // a failed step after 20 s
     };
 
     Kind kind = kWait;
@@ -66,6 +69,9 @@ struct ScriptStep
     int x = 0;
     int y = 0;
     bool hasPoint = false;
+    // A rectangle's size.
+    int width = 0;
+    int height = 0;
     // A parameter value.
     float amount = 0.0f;
     std::string text;

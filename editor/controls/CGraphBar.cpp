@@ -156,7 +156,7 @@ void CGraphBar::paintAt(const CPoint& where, const CButtonState& buttons)
 CMouseEventResult CGraphBar::onMouseUp(CPoint&, const CButtonState&)
 {
     endDrag();
-    tellMonitor();
+    tellMonitorOfRelease();
     endEdit();
     return kMouseResultHandled;
 }

@@ -13,8 +13,10 @@ public:
 
     // A control of parameter index changed; -2 shows the current one again.
     virtual void parameterChanged(std::int64_t index) = 0;
-    // The user pressed or released a watched control.
+    // The user pressed a watched control.
     virtual void touched() = 0;
+    // And let it go: the monitor holds a while, then gives way.
+    virtual void released() = 0;
     virtual void reset() = 0;
     virtual void showParameter(std::int64_t index, const std::string& text) = 0;
     virtual void clearShown() = 0;

@@ -23,7 +23,7 @@ CMouseEventResult CZentrovaHorizSwitch::onMouseDown(CPoint& where, const CButton
 CMouseEventResult CZentrovaHorizSwitch::onMouseUp(CPoint& where, const CButtonState& buttons)
 {
     CMouseEventResult result = CHorizontalSwitch::onMouseUp(where, buttons);
-    tellMonitor();
+    tellMonitorOfRelease();
     return result;
 }
 

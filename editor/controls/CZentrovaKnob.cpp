@@ -38,7 +38,7 @@ CMouseEventResult CZentrovaKnob::onMouseDown(CPoint& where, const CButtonState& 
 CMouseEventResult CZentrovaKnob::onMouseUp(CPoint& where, const CButtonState& buttons)
 {
     CMouseEventResult result = CAnimKnob::onMouseUp(where, buttons);
-    tellMonitor();
+    tellMonitorOfRelease();
     return result;
 }
 

@@ -23,7 +23,7 @@ CMouseEventResult CZentrovaVertSwitch::onMouseDown(CPoint& where, const CButtonS
 CMouseEventResult CZentrovaVertSwitch::onMouseUp(CPoint& where, const CButtonState& buttons)
 {
     CMouseEventResult result = CVerticalSwitch::onMouseUp(where, buttons);
-    tellMonitor();
+    tellMonitorOfRelease();
     return result;
 }
 

@@ -17,8 +17,10 @@ public:
     std::int64_t getMonitorNumber() const { return m_monitorNumber; }
 
 protected:
-    // The monitor registered under the number, if any, hears of the touch.
+    // The monitor registered under the number, if any, hears of the press
+    // and of the release.
     void tellMonitor() const;
+    void tellMonitorOfRelease() const;
 
     GuiInfo* m_monitor = nullptr;
     std::int64_t m_monitorNumber = -1;

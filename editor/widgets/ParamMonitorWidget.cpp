@@ -76,6 +76,10 @@ void ParamMonitorWidget::parameterChanged(std::int64_t index)
 {
     if (index != -2 && index != m_current)
         select(index);
+    // What the user changes shows, even where the pointer's own look came
+    // too late to show it.
+    if (index >= 0)
+        m_shown = true;
     showValue();
 }
 
@@ -83,6 +87,13 @@ void ParamMonitorWidget::touched()
 {
     m_touched = true;
     m_active = true;
+}
+
+void ParamMonitorWidget::released()
+{
+    // The hold runs from the release, not from when the monitor came up.
+    m_touched = true;
+    m_active = false;
 }
 
 void ParamMonitorWidget::reset()

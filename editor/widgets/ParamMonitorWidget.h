@@ -26,6 +26,7 @@ public:
 
     void parameterChanged(std::int64_t index) override;
     void touched() override;
+    void released() override;
     void reset() override;
     void showParameter(std::int64_t index, const std::string& text) override;
     void clearShown() override;

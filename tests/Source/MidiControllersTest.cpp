@@ -175,7 +175,11 @@ TEST_P(MidiControllers, LearnedValuesReachTheOpenEditorFlaggedAtTheBlockStart)
         VstEvents list{1, 0, {reinterpret_cast<VstEvent*>(&event), nullptr}};
         plugin->processEvents(&list);
     }
-    const auto items = editorQueue();
+    // The EDITED light's item that the first change brings aside.
+    std::vector<ParameterIndexAndValue> items;
+    for (const ParameterIndexAndValue& item : editorQueue())
+        if ((item.index & ~0x8000) < 155)
+            items.push_back(item);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].index, 1 | 0x8000);
     EXPECT_EQ(items[0].value, 1.0f);

@@ -102,6 +102,7 @@ class MonitorSpy : public CParamMonitorBase
 public:
     void parameterChanged(std::int64_t) override {}
     void touched() override { ++touches; }
+    void released() override { ++touches; }
     void reset() override {}
     void showParameter(std::int64_t, const std::string&) override {}
     void clearShown() override {}

@@ -84,6 +84,8 @@ TEST(InputScript, RefusesArgumentsNoStepCouldUse)
     EXPECT_TRUE(refused("wait -1\n"));
     EXPECT_TRUE(refused("key hyper+a\n"));
     EXPECT_TRUE(refused("drop 10 10 files\n"));
+    EXPECT_TRUE(refused("waitshows 1 2 0 4 shot.png\n")) << "a rectangle of a pixel or more";
+    EXPECT_TRUE(refused("waitshows 1 2 3 4\n")) << "and a screenshot to compare with";
     // The edges themselves are taken, hexadecimal bytes with them.
     const InputScript edges = InputScript::parse("param 0 1\nmidi 0x80 0 127\nknobmode 2\nnumlock off\nuse 1\n");
     ASSERT_EQ(edges.steps().size(), 5u);
