@@ -157,32 +157,42 @@ void PatchBrowser::selectRowByKey(TextListWidget* list, const std::string& key)
         view->setSelected(view->findRowIndex(key));
 }
 
+void PatchBrowser::setListRows(TextListWidget* widget, const Rows& rows, const std::string& selectedKey,
+                               bool keepScroll)
+{
+    CTextListView* list = listOf(widget);
+    if (!list)
+        return;
+    // Rows set again where the user scrolled stay there; only a selection
+    // that changed (another patch loaded, another bank) is brought into view.
+    const bool sameSelection = keepScroll && list->getSelected() >= 0 && list->getSelectedKey() == selectedKey;
+    list->setRows(rows, keepScroll);
+    list->setSelected(list->findRowIndex(selectedKey), !sameSelection);
+}
+
 void PatchBrowser::rebuildBankAndPatchLists(bool keepScroll)
 {
     if (!isBrowserVisible())
         return;
     m_bankRows.clear();
-    m_patchRows.clear();
     const std::vector<BankInfo> banks = m_effect->getBankList();
     for (const BankInfo& bank : banks)
         m_bankRows.push_back(row(bank.name, bank.address, readOnlyStyle(bank.patchType),
                                  issueStatus(bank.patchTypeError)));
     if (banks.empty())
         m_bankRows.push_back(row("Error Reading Banks", std::string(), 0, 0.0f));
-    if (CTextListView* list = listOf(m_bankList))
-    {
-        list->setRows(m_bankRows, false);
-        selectRowByKey(m_bankList, m_browsedFolder);
-    }
+    setListRows(m_bankList, m_bankRows, m_browsedFolder, keepScroll);
+    rebuildPatchList(keepScroll);
+}
+
+void PatchBrowser::rebuildPatchList(bool keepScroll)
+{
+    m_patchRows.clear();
     for (const PatchInfoPointer& patch : m_effect->collectPatches(m_browsedFolder))
         if (patch)
             m_patchRows.push_back(row(patch->name, patch->address, readOnlyStyle(patch->patchType),
                                       issueStatus(patch->patchTypeError)));
-    if (CTextListView* list = listOf(m_patchList))
-    {
-        list->setRows(m_patchRows, keepScroll);
-        selectRowByKey(m_patchList, m_effect->getCurrentPatchInfo().address);
-    }
+    setListRows(m_patchList, m_patchRows, m_effect->getCurrentPatchInfo().address, keepScroll);
 }
 
 void PatchBrowser::buildProgramList()
@@ -299,7 +309,9 @@ void PatchBrowser::bankListClicked()
     if (list->getSelected() < 0)
         return;
     m_browsedFolder = list->getSelectedKey();
-    rebuildBankAndPatchLists(false);
+    // The bank list stays under the pointer; the bank's patches start afresh.
+    if (isBrowserVisible())
+        rebuildPatchList(false);
     const std::int64_t start = selectedSlot();
     if (!(list->getClickButtons() & kModShift) || start < 0)
         return;
