@@ -55,14 +55,32 @@ CTextListView::Row row(const std::string& text, const std::string& key, std::int
     return result;
 }
 
+// The rows' second text style, dimmer than the first.
+constexpr std::int32_t kReadOnlyStyle = 1;
+// The path of a row that cannot be written says so: the dimmer colour alone
+// is easily missed.
+constexpr char kReadOnlyLabel[] = "  - read-only";
+
 std::int32_t readOnlyStyle(std::uint32_t patchType)
 {
-    return (patchType & kFileTypeReadOnly) != 0 ? 1 : 0;
+    return (patchType & kFileTypeReadOnly) != 0 ? kReadOnlyStyle : 0;
 }
 
 float issueStatus(std::uint32_t patchTypeError)
 {
     return patchTypeError != 0 ? 1.0f : 0.0f;
+}
+
+// Whether the browser lies over the widget; both lie on the panel itself.
+bool covers(const Widget* browser, const Widget* widget)
+{
+    if (!browser || !widget)
+        return true;
+    const bool across = browser->getX() < widget->getX() + widget->getWidth() &&
+                        widget->getX() < browser->getX() + browser->getWidth();
+    const bool down = browser->getY() < widget->getY() + widget->getHeight() &&
+                      widget->getY() < browser->getY() + browser->getHeight();
+    return across && down;
 }
 } // namespace
 
@@ -123,7 +141,8 @@ void PatchBrowser::open()
         buildProgramList();
     }
     rebuildBankAndPatchLists(false);
-    if (m_patchAndParameter)
+    // Where the browser leaves it in view, the program display stays.
+    if (m_patchAndParameter && covers(m_browser, m_patchAndParameter))
         m_patchAndParameter->setVisible(false);
     showWidget("BrowserOpen", false);
     showWidget("BrowserClose2", true);
@@ -476,6 +495,8 @@ bool PatchBrowser::showHoverInfo(CView* view)
             {
                 m_hoveredKey = key;
                 m_hoveredText = key + m_effect->getNodeFlagsText(key);
+                if (list->getRow(list->findRowIndex(key)).style == kReadOnlyStyle)
+                    m_hoveredText += kReadOnlyLabel;
                 showBankIssues(key);
             }
             text = m_hoveredText;

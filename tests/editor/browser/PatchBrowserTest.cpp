@@ -31,7 +31,7 @@ const char* const kLayout = R"(<frame>
         <widget type="TextList" name="ProgramList" parameter="ProgramList" x="200" width="100" height="200"
                 rowheight="10"/>
     </widget>
-    <widget type="ViewContainer" name="PatchAndParameter" y="200" width="300" height="20"/>
+    <widget type="ViewContainer" name="PatchAndParameter" y="190" width="300" height="20"/>
     <widget type="KickButton" name="PatchMem1b" parameter="PatchMem1" bitmap="1024_Patch_Mem_1_btn" frames="2"
             y="220"/>
 </frame>)";
