@@ -236,9 +236,14 @@ TEST_F(PatchBrowserWindow, TheSaveDialogOffersTheCurrentPatchsName)
 {
     REQUIRE_DISPLAY();
     // Return at once saves under the name the field starts with; the
-    // factory's patch goes to the user's own folder.
-    const HostRun host = run("settle\nprogram 0\nclick 1 " + centre(item("PatchSave")) +
-                             "\nsettle\ndialogs\nkey Return\nsettle\ndialogs\n");
+    // factory's patch goes to the user's own folder. The keys go where the
+    // pointer is: over the dialog, which stands in the middle of the editor;
+    // a dialog left open is closed at the end.
+    const std::string overTheDialog = "move " + at(expanded.model->configuration().width / 2,
+                                                   expanded.model->configuration().height / 2) + "\n";
+    const HostRun host = run("settle\nprogram 0\nclick 1 " + centre(item("PatchSave")) + "\n" + overTheDialog +
+                             "settle\ndialogs\nkey Return\nsettle\ndialogs\n" + overTheDialog +
+                             "key Escape\nsettle\n");
     ASSERT_EQ(host.status, 0) << host.text();
     const std::vector<std::string> names = host.after("host 1 program 0 ");
     ASSERT_EQ(names.size(), 1u) << host.text();
