@@ -183,10 +183,12 @@ void PatchBrowser::setListRows(TextListWidget* widget, const Rows& rows, const s
     if (!list)
         return;
     // Rows set again where the user scrolled stay there; only a selection
-    // that changed (another patch loaded, another bank) is brought into view.
+    // that changed (another patch loaded, another bank), or one still
+    // gliding into view, is brought into view.
     const bool sameSelection = keepScroll && list->getSelected() >= 0 && list->getSelectedKey() == selectedKey;
+    const bool reveal = !sameSelection || list->isAnimating();
     list->setRows(rows, keepScroll);
-    list->setSelected(list->findRowIndex(selectedKey), !sameSelection);
+    list->setSelected(list->findRowIndex(selectedKey), reveal);
 }
 
 void PatchBrowser::rebuildBankAndPatchLists(bool keepScroll)
