@@ -205,11 +205,13 @@ void CTextListView::setSelected(std::int64_t row, bool reveal)
     if (position >= m_targetLow && position <= m_targetHigh)
         return;
     // A glide over more than a few rows is only a blur: a far row is shown
-    // at once, where the list then rests.
+    // at once, in the middle, with its neighbours around it.
     const float nearer = position < m_targetLow ? m_targetLow : m_targetHigh;
     if (std::fabs(nearer - position) > kGlideRows * m_rowShare)
     {
-        setScrollPosition(nearer);
+        const CCoord centred = std::max<CCoord>(rowTop - (m_size.height() - m_rowHeight) / 2, 0);
+        // On a row's edge, so that no row shows cut at the top.
+        setScrollPosition(std::clamp(share(centred - centred % m_rowHeight), m_targetLow, m_targetHigh));
         return;
     }
     m_lastStep = static_cast<double>(now());
