@@ -1136,6 +1136,10 @@ std::string ZentrovaEditor::chooseSaveFile(const std::string& title, const std::
     selector->addFileExtension(CFileExtension("Rtas Patch", "tfx"));
     selector->setTitle(title.c_str());
     selector->setInitialDirectory(initialFolder.c_str());
+    // The name starts as the current patch's, selected: Return saves it
+    // under that name, typing replaces it.
+    if (m_pZentrova)
+        selector->setDefaultSaveName(m_pZentrova->getCurrentPatchInfo().name.c_str());
     std::string chosen;
     if (selector->runModal() && selector->getNumSelectedFiles() > 0 && selector->getSelectedFile(0))
         chosen = selector->getSelectedFile(0);

@@ -55,14 +55,32 @@ CTextListView::Row row(const std::string& text, const std::string& key, std::int
     return result;
 }
 
+// The rows' second text style, dimmer than the first.
+constexpr std::int32_t kReadOnlyStyle = 1;
+// The path of a row that cannot be written says so: the dimmer colour alone
+// is easily missed.
+constexpr char kReadOnlyLabel[] = "  - read-only";
+
 std::int32_t readOnlyStyle(std::uint32_t patchType)
 {
-    return (patchType & kFileTypeReadOnly) != 0 ? 1 : 0;
+    return (patchType & kFileTypeReadOnly) != 0 ? kReadOnlyStyle : 0;
 }
 
 float issueStatus(std::uint32_t patchTypeError)
 {
     return patchTypeError != 0 ? 1.0f : 0.0f;
+}
+
+// Whether the browser lies over the widget; both lie on the panel itself.
+bool covers(const Widget* browser, const Widget* widget)
+{
+    if (!browser || !widget)
+        return true;
+    const bool across = browser->getX() < widget->getX() + widget->getWidth() &&
+                        widget->getX() < browser->getX() + browser->getWidth();
+    const bool down = browser->getY() < widget->getY() + widget->getHeight() &&
+                      widget->getY() < browser->getY() + browser->getHeight();
+    return across && down;
 }
 } // namespace
 
@@ -123,7 +141,8 @@ void PatchBrowser::open()
         buildProgramList();
     }
     rebuildBankAndPatchLists(false);
-    if (m_patchAndParameter)
+    // Where the browser leaves it in view, the program display stays.
+    if (m_patchAndParameter && covers(m_browser, m_patchAndParameter))
         m_patchAndParameter->setVisible(false);
     showWidget("BrowserOpen", false);
     showWidget("BrowserClose2", true);
@@ -157,32 +176,44 @@ void PatchBrowser::selectRowByKey(TextListWidget* list, const std::string& key)
         view->setSelected(view->findRowIndex(key));
 }
 
+void PatchBrowser::setListRows(TextListWidget* widget, const Rows& rows, const std::string& selectedKey,
+                               bool keepScroll)
+{
+    CTextListView* list = listOf(widget);
+    if (!list)
+        return;
+    // Rows set again where the user scrolled stay there; only a selection
+    // that changed (another patch loaded, another bank), or one still
+    // gliding into view, is brought into view.
+    const bool sameSelection = keepScroll && list->getSelected() >= 0 && list->getSelectedKey() == selectedKey;
+    const bool reveal = !sameSelection || list->isAnimating();
+    list->setRows(rows, keepScroll);
+    list->setSelected(list->findRowIndex(selectedKey), reveal);
+}
+
 void PatchBrowser::rebuildBankAndPatchLists(bool keepScroll)
 {
     if (!isBrowserVisible())
         return;
     m_bankRows.clear();
-    m_patchRows.clear();
     const std::vector<BankInfo> banks = m_effect->getBankList();
     for (const BankInfo& bank : banks)
         m_bankRows.push_back(row(bank.name, bank.address, readOnlyStyle(bank.patchType),
                                  issueStatus(bank.patchTypeError)));
     if (banks.empty())
         m_bankRows.push_back(row("Error Reading Banks", std::string(), 0, 0.0f));
-    if (CTextListView* list = listOf(m_bankList))
-    {
-        list->setRows(m_bankRows, false);
-        selectRowByKey(m_bankList, m_browsedFolder);
-    }
+    setListRows(m_bankList, m_bankRows, m_browsedFolder, keepScroll);
+    rebuildPatchList(keepScroll);
+}
+
+void PatchBrowser::rebuildPatchList(bool keepScroll)
+{
+    m_patchRows.clear();
     for (const PatchInfoPointer& patch : m_effect->collectPatches(m_browsedFolder))
         if (patch)
             m_patchRows.push_back(row(patch->name, patch->address, readOnlyStyle(patch->patchType),
                                       issueStatus(patch->patchTypeError)));
-    if (CTextListView* list = listOf(m_patchList))
-    {
-        list->setRows(m_patchRows, keepScroll);
-        selectRowByKey(m_patchList, m_effect->getCurrentPatchInfo().address);
-    }
+    setListRows(m_patchList, m_patchRows, m_effect->getCurrentPatchInfo().address, keepScroll);
 }
 
 void PatchBrowser::buildProgramList()
@@ -299,7 +330,9 @@ void PatchBrowser::bankListClicked()
     if (list->getSelected() < 0)
         return;
     m_browsedFolder = list->getSelectedKey();
-    rebuildBankAndPatchLists(false);
+    // The bank list stays under the pointer; the bank's patches start afresh.
+    if (isBrowserVisible())
+        rebuildPatchList(false);
     const std::int64_t start = selectedSlot();
     if (!(list->getClickButtons() & kModShift) || start < 0)
         return;
@@ -464,6 +497,8 @@ bool PatchBrowser::showHoverInfo(CView* view)
             {
                 m_hoveredKey = key;
                 m_hoveredText = key + m_effect->getNodeFlagsText(key);
+                if (list->getRow(list->findRowIndex(key)).style == kReadOnlyStyle)
+                    m_hoveredText += kReadOnlyLabel;
                 showBankIssues(key);
             }
             text = m_hoveredText;

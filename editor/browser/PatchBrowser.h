@@ -80,6 +80,8 @@ private:
     void lightButtons(bool open);
     void redraw();
     CTextListView* listOf(TextListWidget* widget) const;
+    void rebuildPatchList(bool keepScroll);
+    void setListRows(TextListWidget* widget, const Rows& rows, const std::string& selectedKey, bool keepScroll);
     // The selected program slot, or -1 when there is none to write.
     std::int64_t selectedSlot() const;
     Program programAt(std::int64_t slot) const;

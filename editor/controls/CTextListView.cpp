@@ -17,6 +17,9 @@
 
 namespace
 {
+// The farthest a selected row glides into view; farther it jumps.
+constexpr float kGlideRows = 3.0f;
+
 // A list without text styles: grey text, white when selected.
 CTextListView::StylePair defaultStyle()
 {
@@ -169,27 +172,25 @@ CTextListRow* CTextListView::getRowView(std::int64_t row) const
                                                                        : nullptr;
 }
 
-void CTextListView::setSelected(std::int64_t row)
+void CTextListView::setSelected(std::int64_t row, bool reveal)
 {
     if (CTextListRow* old = getRowView(m_selected))
         old->setSelected(false);
+    m_animating = false;
     CTextListRow* chosen = getRowView(row);
     if (!chosen)
     {
         m_selected = -1;
-        m_animating = false;
-        setScrollPosition(0.0f);
+        if (reveal)
+            setScrollPosition(0.0f);
         return;
     }
     chosen->setSelected(true);
     m_selected = row;
 
     const CCoord range = scrollRange();
-    if (range <= 0)
-    {
-        m_animating = false;
+    if (!reveal || range <= 0)
         return;
-    }
     const CCoord upHeight = m_upButton ? m_upButton->getHeight() : 0;
     const CCoord downHeight = m_downButton ? m_downButton->getHeight() : 0;
     const CCoord topMargin = upHeight + m_rowHeight;
@@ -200,6 +201,19 @@ void CTextListView::setSelected(std::int64_t row)
     };
     m_targetLow = share(rowTop + m_rowHeight - bottomLimit);
     m_targetHigh = std::max(share(rowTop - topMargin), m_targetLow);
+    const float position = getScrollPosition();
+    if (position >= m_targetLow && position <= m_targetHigh)
+        return;
+    // A glide over more than a few rows is only a blur: a far row is shown
+    // at once, in the middle, with its neighbours around it.
+    const float nearer = position < m_targetLow ? m_targetLow : m_targetHigh;
+    if (std::fabs(nearer - position) > kGlideRows * m_rowShare)
+    {
+        const CCoord centred = std::max<CCoord>(rowTop - (m_size.height() - m_rowHeight) / 2, 0);
+        // On a row's edge, so that no row shows cut at the top.
+        setScrollPosition(std::clamp(share(centred - centred % m_rowHeight), m_targetLow, m_targetHigh));
+        return;
+    }
     m_lastStep = static_cast<double>(now());
     m_animating = true;
 }
@@ -297,14 +311,25 @@ void CTextListView::setHeld(std::int64_t direction, bool held)
 {
     if (held)
     {
+        m_animating = false;
         if (m_heldDirection == direction)
             return;
         m_heldDirection = static_cast<int>(direction);
         m_pressTick = now();
         m_lastStep = static_cast<double>(m_pressTick);
+        m_pressPosition = getScrollPosition();
+        return;
     }
-    else if (m_heldDirection == direction)
-        m_heldDirection = 0;
+    if (m_heldDirection != direction)
+        return;
+    m_heldDirection = 0;
+    // A click, over before the hold moved a row, moves one row.
+    if (std::fabs(getScrollPosition() - m_pressPosition) < m_rowShare)
+    {
+        const float rows = m_pressPosition / m_rowShare;
+        const float target = direction > 0 ? std::floor(rows + 0.01f) + 1.0f : std::ceil(rows - 0.01f) - 1.0f;
+        setScrollPosition(target * m_rowShare);
+    }
 }
 
 void CTextListView::controlBeginEdit(CControl* control)
@@ -313,6 +338,26 @@ void CTextListView::controlBeginEdit(CControl* control)
         setHeld(-1, true);
     else if (control == m_downButton)
         setHeld(1, true);
+}
+
+CMouseEventResult CTextListView::onMouseDown(CPoint& where, const CButtonState& buttons)
+{
+    // The user takes the list: a glide must not pull it back.
+    m_animating = false;
+    return CViewContainer::onMouseDown(where, buttons);
+}
+
+bool CTextListView::onWheel(const CPoint& where, const float& distance, const CButtonState& buttons)
+{
+    m_animating = false;
+    return CViewContainer::onWheel(where, distance, buttons);
+}
+
+bool CTextListView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                            const CButtonState& buttons)
+{
+    m_animating = false;
+    return CViewContainer::onWheel(where, axis, distance, buttons);
 }
 
 void CTextListView::valueChanged(CControl* control)
@@ -382,19 +427,8 @@ void CTextListView::tick(std::uint64_t milliseconds)
         m_animating = false;
         return;
     }
-    if (!(m_rowShare > 0.0f))
-    {
-        m_animating = false;
-        return;
-    }
     const float nearer = position < m_targetLow ? m_targetLow : m_targetHigh;
-    const float rowsAway = std::fabs(nearer - position) / m_rowShare;
-    if (rowsAway > 3.0f)
-    {
-        setScrollPosition((position + nearer) / 2.0f);
-        m_lastStep = static_cast<double>(milliseconds);
-        return;
-    }
+    const float rowsAway = m_rowShare > 0.0f ? std::fabs(nearer - position) / m_rowShare : 0.0f;
     scrollAt(rowsAway + 1.0f, position < m_targetLow ? 1 : -1, milliseconds);
 }
 

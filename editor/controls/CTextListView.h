@@ -13,9 +13,11 @@ class CScrollView;
 class GuiInfo;
 
 // A scrolling list of text rows, each with a status picture. Scroll buttons
-// at the top and bottom right appear only while the rows overflow; held,
-// they scroll faster the longer they are held. Selecting a row scrolls it
-// into view, gliding when it is near.
+// at the top and bottom right appear only while the rows overflow; a click
+// scrolls one row, held they scroll faster the longer they are held.
+// Selecting a row scrolls it into view, gliding when it is near; the wheel,
+// a button or the scroll bar stops the glide, and the list stays where the
+// user scrolled it.
 class CTextListView : public CViewContainer, public CControlListener
 {
 public:
@@ -72,7 +74,8 @@ public:
 
     void setRows(const std::vector<Row>& rows, bool keepScroll);
     // An index outside the rows clears the selection and scrolls to the top.
-    void setSelected(std::int64_t row);
+    // Without reveal a row is selected where it lies, in view or not.
+    void setSelected(std::int64_t row, bool reveal = true);
     std::int64_t getSelected() const { return m_selected; }
     // Empty when nothing is selected.
     std::string getSelectedKey() const;
@@ -106,6 +109,10 @@ public:
 
     void valueChanged(CControl* control) override;
     void controlBeginEdit(CControl* control) override;
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
+    bool onWheel(const CPoint& where, const float& distance, const CButtonState& buttons) override;
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const CButtonState& buttons) override;
     bool isTypeOf(const char* className) const override;
 
 private:
@@ -144,6 +151,8 @@ private:
     // -1 up, 1 down, 0 none.
     int m_heldDirection = 0;
     std::uint64_t m_pressTick = 0;
+    // Where a press of a scroll button began, so that a click makes a row.
+    float m_pressPosition = 0.0f;
     // Fractions of a pixel carry over to the next step.
     double m_lastStep = 0.0;
 };

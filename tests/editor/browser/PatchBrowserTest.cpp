@@ -31,7 +31,7 @@ const char* const kLayout = R"(<frame>
         <widget type="TextList" name="ProgramList" parameter="ProgramList" x="200" width="100" height="200"
                 rowheight="10"/>
     </widget>
-    <widget type="ViewContainer" name="PatchAndParameter" y="200" width="300" height="20"/>
+    <widget type="ViewContainer" name="PatchAndParameter" y="190" width="300" height="20"/>
     <widget type="KickButton" name="PatchMem1b" parameter="PatchMem1" bitmap="1024_Patch_Mem_1_btn" frames="2"
             y="220"/>
 </frame>)";
@@ -245,4 +245,21 @@ TEST_F(Browser, AStatusClickConvertsThatRowAndJobsRunOneStepPerIdle)
     browser->runJobs();
     EXPECT_EQ(browser->getJobKind(), PatchBrowser::kNoJob);
     EXPECT_EQ(texts("PatchList"), (std::vector<std::string>{"P000", "P001"}));
+}
+
+TEST_F(Browser, ThePathOfARowThatCannotBeWrittenSaysReadOnly)
+{
+    addBank("Bass", 2);
+    // The mode alone makes a file read-only, whoever runs the test.
+    std::filesystem::permissions(files.userFolder() + "/Patches/Instrument/Bass/P001.fxp",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    open();
+    click("BankList", list("BankList")->findRowIndex("Inst/Bass/"), kButtonLeft);
+    ASSERT_TRUE(browser->showHoverInfo(list("PatchList")->getRowView(1)->getTextCell()));
+    const std::string readOnly = browser->getHoveredText();
+    ASSERT_TRUE(browser->showHoverInfo(list("PatchList")->getRowView(0)->getTextCell()));
+    const std::string writable = browser->getHoveredText();
+    EXPECT_NE(readOnly.find("read-only"), std::string::npos) << readOnly;
+    EXPECT_EQ(writable.find("read-only"), std::string::npos) << writable;
 }

@@ -125,3 +125,32 @@ TEST(CTextListView, RowsSetAgainLieWhereTheScrollPositionShowsThem)
     l.list->onMouseDown(top, kButtonLeft);
     EXPECT_EQ(l.list->getSelectedKey(), "0") << "back at the top, the first row is there";
 }
+
+TEST(CTextListView, AClickOnAButtonScrollsOneRow)
+{
+    List l;
+    l.fill(30);
+    CPoint down(90, 95);
+    l.list->onMouseDown(down, kButtonLeft);
+    l.list->onMouseUp(down, 0);
+    EXPECT_NEAR(l.scrolled(), 20, 0.5);
+    CPoint up(90, 5);
+    l.list->onMouseDown(up, kButtonLeft);
+    l.list->onMouseUp(up, 0);
+    EXPECT_NEAR(l.scrolled(), 0, 0.5);
+}
+
+TEST(CTextListView, TheWheelStopsAGlideAndTheListStaysWhereItWasScrolled)
+{
+    List l;
+    l.fill(30);
+    // Two rows short of showing row 20 above the down button: a glide.
+    l.list->setScrollPosition(static_cast<float>((20 * 20 + 20 - 70 - 40) / l.range));
+    l.list->setSelected(20);
+    ASSERT_TRUE(l.list->isAnimating());
+    l.list->onWheel(CPoint(20, 50), kWheelAxisY, 1.0f, 0);
+    const double scrolled = l.scrolled();
+    l.idle(3000);
+    EXPECT_FALSE(l.list->isAnimating());
+    EXPECT_EQ(l.scrolled(), scrolled);
+}

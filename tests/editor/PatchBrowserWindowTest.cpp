@@ -1,0 +1,253 @@
+// The instrument's patch browser in its first window size, with the built
+// bundle's images and factory library, as a new user meets it: a large
+// bank's list goes where the wheel, its arrows and its scroll bar put it
+// and stays there, the program display stays in view beside the browser,
+// and the save dialog offers the current patch's name.
+
+#include "tests/toolkit/x11/EditorHostRun.h"
+
+#include "tests/resources/ArtworkTestSupport.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kWindow = "Small";
+
+struct Shot
+{
+    cairo_surface_t* surface;
+
+    explicit Shot(const std::string& file) : surface(cairo_image_surface_create_from_png(file.c_str()))
+    {
+        cairo_surface_flush(surface);
+    }
+    ~Shot() { cairo_surface_destroy(surface); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+
+    bool loaded() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    std::uint32_t pixel(int x, int y) const
+    {
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                      y * cairo_image_surface_get_stride(surface))[x] &
+               0xFFFFFFu;
+    }
+};
+
+struct Area
+{
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+int differences(const Shot& a, const Shot& b, const Area& area)
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+// The panel's warm text; with bright, the selected row's.
+bool isWarmText(std::uint32_t pixel, bool bright)
+{
+    const int red = (pixel >> 16) & 0xFF;
+    const int green = (pixel >> 8) & 0xFF;
+    const int blue = pixel & 0xFF;
+    return red > 0x50 && red >= green && green * 4 > red * 3 && blue + 0x20 < red && (!bright || red > 0xF0);
+}
+
+int warmPixels(const Shot& shot, const Area& area, bool bright)
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            count += isWarmText(shot.pixel(x, y), bright) ? 1 : 0;
+    return count;
+}
+
+std::string at(int x, int y)
+{
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+std::string centre(const LayoutItem& item)
+{
+    return at(item.windowX + item.width / 2, item.windowY + item.height / 2);
+}
+
+class PatchBrowserWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(expanded.model);
+        for (const char* folder : {".config", ".local/share", "share", "etc"})
+            fs::create_directories(root / folder);
+        std::ofstream(root / ".config/com.vorlixworks.Zentrova2.sup")
+            << "Zentrova Configuration File\n{Layout}{" << kWindow << "}\n{Edit Mode}{Keyboard}\n";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // A fresh user's home: the factory library comes from the bundle.
+    std::string environment() const
+    {
+        const std::string h = root.string();
+        return "HOME=" + h + " XDG_CONFIG_HOME=" + h + "/.config XDG_DATA_HOME=" + h +
+               "/.local/share XDG_DATA_DIRS=" + h + "/share XDG_CONFIG_DIRS=" + h + "/etc";
+    }
+    HostRun run(const std::string& script) const
+    {
+        return runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH, script, "", environment());
+    }
+    const LayoutItem& item(const std::string& key) const
+    {
+        const LayoutItem* found = expanded.model->find(key);
+        if (!found)
+            throw std::runtime_error("no " + key + " in the layout");
+        return *found;
+    }
+    std::string shot(const std::string& state) const
+    {
+        const std::string path = screenshotPath(std::string("browser-") + kWindow + "-" + state + ".png");
+        fs::remove(path);
+        return path;
+    }
+
+    ExpandedLayout expanded{kWindow};
+    fs::path root = fs::path(testing::TempDir()) / ("browser-window-" + std::to_string(getpid()));
+};
+
+// The scroll bar's column of a list and where its thumb lies in a shot.
+struct ScrollBar
+{
+    int x = 0;
+    int width = 0;
+    int thumbTop = -1;
+    int thumbBottom = -1;
+};
+
+ScrollBar findScrollBar(ExpandedLayout& expanded, const LayoutItem& list, const Shot& shot)
+{
+    ScrollBar bar;
+    int height = 0;
+    const auto up = list.bitmaps.find("upbitmap");
+    if (up == list.bitmaps.end() || !expanded.images.size(up->second, bar.width, height))
+        return bar;
+    bar.x = list.windowX + list.width - bar.width;
+    unsigned red = 0, green = 0, blue = 0, alpha = 0;
+    ticpp::Element* colours = list.element->FirstChildElement("scrollbarcolors", false);
+    if (!colours ||
+        std::sscanf(colours->GetAttribute("scroller").c_str(), "%u:%u:%u:%u", &red, &green, &blue, &alpha) < 3)
+        return bar;
+    const std::uint32_t scroller = (red << 16) | (green << 8) | blue;
+    for (int y = list.windowY; y < list.windowY + list.height; ++y)
+        if (shot.pixel(bar.x + bar.width / 2, y) == scroller)
+        {
+            if (bar.thumbTop < 0)
+                bar.thumbTop = y;
+            bar.thumbBottom = y;
+        }
+    return bar;
+}
+} // namespace
+
+TEST_F(PatchBrowserWindow, ALargeBanksListMovesWithTheThumbTheWheelAndTheArrowsAndStaysWhereItWasMoved)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& banks = item("BankList");
+    const LayoutItem& patches = item("PatchList");
+    const int rowHeight = std::stoi(patches.element->GetAttribute("rowheight"));
+    // The factory's bank holds every factory patch, the playing one among
+    // them: the banks read "All Patches", "Inst", "Factory", ...
+    const std::string openFactory = "settle\nclick 1 " + centre(item("BrowserOpen")) + "\nsettle\nclick 1 " +
+                                    at(banks.windowX + banks.width / 3, banks.windowY + 2 * rowHeight + rowHeight / 2) +
+                                    "\nsettle\n";
+    const std::string opened = shot("factory-opened");
+    const HostRun first = run(openFactory + "screenshot " + opened + "\n");
+    ASSERT_EQ(first.status, 0) << first.text();
+    const Shot openedShot(opened);
+    ASSERT_TRUE(openedShot.loaded());
+    const ScrollBar bar = findScrollBar(expanded, patches, openedShot);
+    ASSERT_GT(bar.thumbTop, 0) << "the bank overflows its list";
+    const Area rows{patches.windowX, patches.windowY, patches.width - bar.width, patches.height};
+    EXPECT_GT(warmPixels(openedShot, rows, true), 0) << "the bank opens where its current patch shows";
+
+    // Each move from the same opening: the thumb dragged down, then the
+    // wheel up, a click on the up arrow; then time passes.
+    const std::string dragged = shot("factory-dragged");
+    const std::string wheeled = shot("factory-wheeled");
+    const std::string clicked = shot("factory-arrow");
+    const std::string later = shot("factory-later");
+    const int thumbX = bar.x + bar.width / 2;
+    const HostRun second = run(
+        openFactory + "move " + at(thumbX, (bar.thumbTop + bar.thumbBottom) / 2) +
+        "\npress 1\nmoveby 0 20\nmoveby 0 20\nrelease 1\nsettle\nscreenshot " + dragged + "\nmove " +
+        at(rows.x + rows.width / 2, rows.y + rows.height / 2) + "\nrepeat 6\nclick 4\nend\nsettle\nscreenshot " +
+        wheeled + "\nclick 1 " + at(thumbX, patches.windowY + 3) + "\nsettle\nscreenshot " + clicked +
+        // The glide that pulled the list back ran on the editor's clock.
+        "\nwait 2500\nsettle\nscreenshot " + later + "\n");
+    ASSERT_EQ(second.status, 0) << second.text();
+    const Shot draggedShot(dragged);
+    const Shot wheeledShot(wheeled);
+    const Shot clickedShot(clicked);
+    const Shot laterShot(later);
+    ASSERT_TRUE(draggedShot.loaded() && wheeledShot.loaded() && clickedShot.loaded() && laterShot.loaded());
+    EXPECT_GT(differences(openedShot, draggedShot, rows), 0) << "the thumb moved the rows";
+    EXPECT_GT(differences(draggedShot, wheeledShot, rows), 0) << "the wheel moved them";
+    EXPECT_GT(differences(wheeledShot, clickedShot, rows), 0) << "a click on an arrow moved them";
+    const Area whole{patches.windowX, patches.windowY, patches.width, patches.height};
+    EXPECT_EQ(differences(clickedShot, laterShot, whole), 0) << "and the list stayed where it was moved";
+}
+
+TEST_F(PatchBrowserWindow, TheProgramDisplayStaysInViewBesideTheOpenBrowser)
+{
+    REQUIRE_DISPLAY();
+    const std::string closed = shot("program-closed");
+    const std::string open = shot("program-open");
+    const HostRun host = run("settle\nscreenshot " + closed + "\nclick 1 " + centre(item("BrowserOpen")) +
+                             "\nsettle\nscreenshot " + open + "\n");
+    ASSERT_EQ(host.status, 0) << host.text();
+    const Shot closedShot(closed);
+    const Shot openShot(open);
+    ASSERT_TRUE(closedShot.loaded() && openShot.loaded());
+    const LayoutItem& selector = item("PatchSelector");
+    const Area display{selector.windowX, selector.windowY, selector.width, selector.height};
+    EXPECT_GT(warmPixels(openShot, display, false), 20) << "the program's name shows";
+    EXPECT_EQ(differences(closedShot, openShot, display), 0) << "as it did before the browser opened";
+}
+
+TEST_F(PatchBrowserWindow, TheSaveDialogOffersTheCurrentPatchsName)
+{
+    REQUIRE_DISPLAY();
+    // Return at once saves under the name the field starts with; the
+    // factory's patch goes to the user's own folder. The keys go where the
+    // pointer is: over the dialog, which stands in the middle of the editor;
+    // a dialog left open is closed at the end.
+    const std::string overTheDialog = "move " + at(expanded.model->configuration().width / 2,
+                                                   expanded.model->configuration().height / 2) + "\n";
+    const HostRun host = run("settle\nprogram 0\nclick 1 " + centre(item("PatchSave")) + "\n" + overTheDialog +
+                             "settle\ndialogs\nkey Return\nsettle\ndialogs\n" + overTheDialog +
+                             "key Escape\nsettle\n");
+    ASSERT_EQ(host.status, 0) << host.text();
+    const std::vector<std::string> names = host.after("host 1 program 0 ");
+    ASSERT_EQ(names.size(), 1u) << host.text();
+    EXPECT_EQ(host.after("host 1 dialog none").size(), 1u) << "the dialog closed\n" << host.text();
+    EXPECT_TRUE(fs::exists(root / ".local/share/Vorlix/Zentrova2/Patches/Instrument" / (names.front() + ".fxp")))
+        << names.front();
+}
