@@ -6,7 +6,7 @@
 
 #include "tests/resources/ArtworkTestSupport.h"
 
-#include <cairo.h>
+#include "tests/support/ScreenShot.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,25 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Shot
-{
-    cairo_surface_t* surface;
-
-    explicit Shot(const std::string& file) : surface(cairo_image_surface_create_from_png(file.c_str())) {}
-    ~Shot() { cairo_surface_destroy(surface); }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-
-    bool loaded() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
-    std::uint32_t pixel(int x, int y) const
-    {
-        cairo_surface_flush(surface);
-        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                      y * cairo_image_surface_get_stride(surface))[x] &
-               0xFFFFFFu;
-    }
-};
-
 // The pixels of item's rectangle that differ between two screenshots.
 int differences(const std::string& first, const std::string& second, const LayoutItem& item)
 {
@@ -42,11 +23,7 @@ int differences(const std::string& first, const std::string& second, const Layou
     const Shot b(second);
     if (!a.loaded() || !b.loaded())
         return -1;
-    int count = 0;
-    for (int y = item.windowY; y < item.windowY + item.height; ++y)
-        for (int x = item.windowX; x < item.windowX + item.width; ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
+    return shotDifferences(a, b, item.windowX, item.windowY, item.width, item.height);
 }
 
 // The summed brightness of item's rectangle.
@@ -84,8 +61,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(layout.model);
-        for (const char* folder : {".config", ".local/share", "share", "etc"})
-            fs::create_directories(root / folder);
     }
     void TearDown() override
     {
@@ -104,11 +79,10 @@ protected:
     // an edit mode.
     std::string home(const std::string& editMode) const
     {
+        const std::string environment = freshHomeEnvironment(root);
         std::ofstream(root / ".config/com.vorlixworks.Zentrova2.sup")
             << "Zentrova Configuration File\n{Layout}{Small}\n{Edit Mode}{" << editMode << "}\n";
-        const std::string h = root.string();
-        return "HOME=" + h + " XDG_CONFIG_HOME=" + h + "/.config XDG_DATA_HOME=" + h +
-               "/.local/share XDG_DATA_DIRS=" + h + "/share XDG_CONFIG_DIRS=" + h + "/etc";
+        return environment;
     }
     // No shot of an earlier run may stand in for a missing one.
     static std::string shot(const std::string& name)

@@ -7,7 +7,7 @@
 
 #include "tests/resources/ArtworkTestSupport.h"
 
-#include <cairo.h>
+#include "tests/support/ScreenShot.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,35 +17,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Shot
-{
-    cairo_surface_t* surface;
-
-    explicit Shot(const std::string& file) : surface(cairo_image_surface_create_from_png(file.c_str())) {}
-    ~Shot() { cairo_surface_destroy(surface); }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-
-    bool loaded() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
-    int width() const { return cairo_image_surface_get_width(surface); }
-    int height() const { return cairo_image_surface_get_height(surface); }
-    std::uint32_t pixel(int x, int y) const
-    {
-        cairo_surface_flush(surface);
-        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                      y * cairo_image_surface_get_stride(surface))[x] &
-               0xFFFFFFu;
-    }
-};
-
 // The pixels of item's rectangle that differ between two shots.
 int differences(const Shot& a, const Shot& b, const LayoutItem& item)
 {
-    int count = 0;
-    for (int y = item.windowY; y < item.windowY + item.height && y < a.height() && y < b.height(); ++y)
-        for (int x = item.windowX; x < item.windowX + item.width && x < a.width() && x < b.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
+    return shotDifferences(a, b, item.windowX, item.windowY, item.width, item.height);
 }
 
 std::string centre(const LayoutItem& item)
@@ -58,8 +33,7 @@ class PanelScreenshots : public testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        for (const char* folder : {".config", ".local/share", "share", "etc"})
-            fs::create_directories(root / folder);
+        home = freshHomeEnvironment(root);
         std::ofstream(root / ".config/com.vorlixworks.Zentrova2.sup")
             << "Zentrova Configuration File\n{Layout}{" << GetParam() << "}\n{Edit Mode}{Keyboard}\n";
     }
@@ -69,18 +43,14 @@ protected:
         fs::remove_all(root, ignored);
     }
 
-    std::string environment() const
-    {
-        const std::string h = root.string();
-        return "HOME=" + h + " XDG_CONFIG_HOME=" + h + "/.config XDG_DATA_HOME=" + h +
-               "/.local/share XDG_DATA_DIRS=" + h + "/share XDG_CONFIG_DIRS=" + h + "/etc";
-    }
+    const std::string& environment() const { return home; }
     std::string shot(const std::string& state) const
     {
         return screenshotPath(std::string("panel-") + GetParam() + "-" + state + ".png");
     }
 
     fs::path root = fs::path(testing::TempDir()) / ("panel-shots-" + std::to_string(getpid()));
+    std::string home;
 };
 } // namespace
 

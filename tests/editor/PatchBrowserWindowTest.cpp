@@ -8,7 +8,7 @@
 
 #include "tests/resources/ArtworkTestSupport.h"
 
-#include <cairo.h>
+#include "tests/support/ScreenShot.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,27 +21,6 @@ namespace
 {
 constexpr const char* kWindow = "Small";
 
-struct Shot
-{
-    cairo_surface_t* surface;
-
-    explicit Shot(const std::string& file) : surface(cairo_image_surface_create_from_png(file.c_str()))
-    {
-        cairo_surface_flush(surface);
-    }
-    ~Shot() { cairo_surface_destroy(surface); }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-
-    bool loaded() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
-    std::uint32_t pixel(int x, int y) const
-    {
-        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                      y * cairo_image_surface_get_stride(surface))[x] &
-               0xFFFFFFu;
-    }
-};
-
 struct Area
 {
     int x;
@@ -52,11 +31,7 @@ struct Area
 
 int differences(const Shot& a, const Shot& b, const Area& area)
 {
-    int count = 0;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
+    return shotDifferences(a, b, area.x, area.y, area.width, area.height);
 }
 
 // The panel's warm text; with bright, the selected row's.
@@ -93,8 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(expanded.model);
-        for (const char* folder : {".config", ".local/share", "share", "etc"})
-            fs::create_directories(root / folder);
+        home = freshHomeEnvironment(root);
         std::ofstream(root / ".config/com.vorlixworks.Zentrova2.sup")
             << "Zentrova Configuration File\n{Layout}{" << kWindow << "}\n{Edit Mode}{Keyboard}\n";
     }
@@ -105,12 +79,7 @@ protected:
     }
 
     // A fresh user's home: the factory library comes from the bundle.
-    std::string environment() const
-    {
-        const std::string h = root.string();
-        return "HOME=" + h + " XDG_CONFIG_HOME=" + h + "/.config XDG_DATA_HOME=" + h +
-               "/.local/share XDG_DATA_DIRS=" + h + "/share XDG_CONFIG_DIRS=" + h + "/etc";
-    }
+    const std::string& environment() const { return home; }
     HostRun run(const std::string& script) const
     {
         return runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH, script, "", environment());
@@ -131,6 +100,7 @@ protected:
 
     ExpandedLayout expanded{kWindow};
     fs::path root = fs::path(testing::TempDir()) / ("browser-window-" + std::to_string(getpid()));
+    std::string home;
 };
 
 // The scroll bar's column of a list and where its thumb lies in a shot.
