@@ -39,6 +39,16 @@ void finishRebuild(WaveMipMap& map)
     ASSERT_FALSE(map.rebuildPending());
 }
 
+// Every table both oscillators read, guard samples included.
+std::vector<float> bothTables(const WaveMipMap& map)
+{
+    std::vector<float> all;
+    for (int o = 0; o < WaveMipMap::kOscillators; ++o)
+        for (int l = 0; l < map.levelCount(); ++l)
+            all.insert(all.end(), map.levelTable(o, l), map.levelTable(o, l) + map.level(l).size() + 4);
+    return all;
+}
+
 std::vector<double> baseWave(int number)
 {
     WaveMipMap unused;
@@ -330,13 +340,6 @@ TEST(WaveMipMap, SharedTablesReadAsTheMapsOwnWouldAtEveryStep)
 {
     WaveMipMap shared;
     WaveMipMap own(false);
-    auto bothTables = [](const WaveMipMap& map) {
-        std::vector<float> all;
-        for (int o = 0; o < WaveMipMap::kOscillators; ++o)
-            for (int l = 0; l < map.levelCount(); ++l)
-                all.insert(all.end(), map.levelTable(o, l), map.levelTable(o, l) + map.level(l).size() + 4);
-        return all;
-    };
     shared.userWave(0).harmonics().setLevel(2, 90);
     own.userWave(0).harmonics().setLevel(2, 90);
     // Built-in, user and silent waves, changed in the middle of rebuilds.
@@ -373,13 +376,6 @@ TEST(WaveMipMap, PreparedUserWavesReadAsTheMapsOwnWouldAtEveryStep)
 {
     WaveMipMap prepared;
     WaveMipMap own(false);
-    auto bothTables = [](const WaveMipMap& map) {
-        std::vector<float> all;
-        for (int o = 0; o < WaveMipMap::kOscillators; ++o)
-            for (int l = 0; l < map.levelCount(); ++l)
-                all.insert(all.end(), map.levelTable(o, l), map.levelTable(o, l) + map.level(l).size() + 4);
-        return all;
-    };
     auto stepBoth = [&](const char* what) {
         for (int step = 0; step < 5; ++step)
         {
