@@ -8,6 +8,7 @@
 #include "Source/Voices/Voice.h"
 #include "Source/patchtree/PatchTree.h"
 #include "dsp/AlignedMemory.h"
+#include "dsp/BasicWaves.h"
 #include "patches/Configuration.h"
 
 namespace
@@ -18,7 +19,7 @@ constexpr VstInt32 kOpeningBlockSize = 64;
 
 Zentrova::Zentrova(audioMasterCallback audioMaster, const Flavour& flavour)
     : VstInterface(audioMaster, kNumPrograms, kNumParameters), m_flavour(flavour), m_stateHandler(this),
-      m_hostEvents(this)
+      m_sharedPrograms(SharedPrograms::of(!flavour.isSynth)), m_hostEvents(this)
 {
     for (std::atomic<std::int32_t>& parameter : m_midiControllerMap)
         parameter.store(-1, std::memory_order_relaxed);
@@ -138,6 +139,9 @@ void Zentrova::refreshPatchLists(const std::string& address, bool rescan)
     ProgramList::Patches patches;
     tree.collectPatches(patches, bank.address);
     m_programs.setCurrentBank(bank, std::move(patches));
+    // Opening does it at its first resume.
+    if (!m_opening)
+        refreshSharedPrograms();
 }
 
 void Zentrova::suspend() {}
@@ -146,6 +150,13 @@ void Zentrova::resume()
 {
     wakeUp();
     ProgramChangeWorker::start();
+    // Before the first block: the audio thread may switch to either state,
+    // and to the patches the process holds, from then on.
+    m_stateHandler.makeSecondStateNow();
+    refreshSharedPrograms();
+    m_heldEvents.clear();
+    m_holding = false;
+    m_processedFrames = 0;
     prefaultUserWaves(m_stateHandler.getCurrentState());
     applyPendingProgram(ControlLane::kResume);
     AudioEffectX::resume();
@@ -172,7 +183,8 @@ void Zentrova::resume()
 bool Zentrova::hasMemoryRequest() const
 {
     return m_effectsSection.hasMemoryRequest() || m_voicePagePartsLeft.load(std::memory_order_acquire) > 0 ||
-           m_userWavesToPrepare.load(std::memory_order_acquire);
+           m_userWavesToPrepare.load(std::memory_order_acquire) ||
+           m_sharedWavesToPrepare.load(std::memory_order_acquire);
 }
 
 void Zentrova::serveMemoryRequest()
@@ -184,6 +196,19 @@ void Zentrova::serveMemoryRequest()
     // The longest of these turns, after the others.
     else if (!m_effectsSection.hasMemoryRequest() && m_userWavesToPrepare.exchange(false, std::memory_order_acq_rel))
         prepareUserWaves(m_stateHandler.getEditState());
+    else if (!m_effectsSection.hasMemoryRequest() && m_sharedWavesToPrepare.exchange(false, std::memory_order_acq_rel))
+        prepareSharedUserWaves();
+}
+
+void Zentrova::prepareSharedUserWaves()
+{
+    if (!m_pVoice)
+        return;
+    m_sharedPrograms.forEachImage([this](const PatchImage& image) {
+        if (image.oscillatorWaves[0] == kWaveUser1 || image.oscillatorWaves[0] == kWaveUser2 ||
+            image.oscillatorWaves[1] == kWaveUser1 || image.oscillatorWaves[1] == kWaveUser2)
+            m_pVoice->prepareUserWaves(image.harmonicLevels, true);
+    });
 }
 
 void Zentrova::askToPrepareUserWaves()
@@ -377,6 +402,7 @@ void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFram
     m_effectsSection.process(m_controlCues[kEffectsCue], m_mixBuffer, outputs[0], outputs[1], sampleFrames, replace,
                              !sounding);
     m_eventsProcessed = false;
+    m_processedFrames += sampleFrames;
     m_hostEvents.flush();
     m_engineResting = mayRest(inputs, sampleFrames, sounding);
 }
@@ -414,7 +440,8 @@ bool Zentrova::mayRest(float** inputs, VstInt32 sampleFrames, bool sounding) con
 // host, or sound at the input.
 bool Zentrova::restContinues(float** inputs, VstInt32 sampleFrames) const
 {
-    if (m_eventsProcessed || !m_restAllowed.load(std::memory_order_relaxed) || m_stateHandler.isSwitchPending() ||
+    if (m_eventsProcessed || m_holding || !m_restAllowed.load(std::memory_order_relaxed) ||
+        m_stateHandler.isSwitchPending() ||
         m_hostDisplayPending.load(std::memory_order_relaxed) || m_hostEvents.hasQueued() ||
         m_pTempo->hasPendingSettings())
         return false;
@@ -432,6 +459,7 @@ void Zentrova::restBlock(float** outputs, VstInt32 sampleFrames, int replace)
     m_pVoice->rest(sampleFrames);
     m_controlTickPhase.store((getControlTickPhase() + sampleFrames) % Engine::kTickFrames, std::memory_order_relaxed);
     m_restFrames += sampleFrames;
+    m_processedFrames += sampleFrames;
     // The section rests as well; its chorus sweep moves on.
     m_effectsSection.process(m_controlCues[kEffectsCue], m_mixBuffer, outputs[0], outputs[1], sampleFrames, replace,
                              true);
@@ -482,6 +510,8 @@ void Zentrova::beginBlock()
     }
     m_transportRunning = playing;
     m_keyboardOverflow = false;
+    if (m_holding)
+        releaseHeldEvents(false);
     if (m_hostDisplayPending.exchange(false, std::memory_order_acq_rel))
         AudioEffectX::updateDisplay();
 }

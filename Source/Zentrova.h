@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "Source/Flavour.h"
+#include "Source/HeldEvents.h"
 #include "Source/HostEvents.h"
 #include "Source/MidiProgramEntry.h"
 #include "Source/ProgramChangeWorker.h"
 #include "Source/ProgramList.h"
 #include "Source/RoutingTable.h"
+#include "Source/SharedPrograms.h"
 #include "Source/Voices/KeyboardHandler.h"
 #include "Source/Voices/VoiceEvent.h"
 #include "Source/editorport/EditorPort.h"
@@ -109,11 +111,14 @@ public:
     // The same as processReplacing, adding to the outputs.
     virtual void processAccumulating(float** inputs, float** outputs, VstInt32 sampleFrames);
     // Audio thread: plays the patch the MIDI bank table gives the program
-    // of the current MIDI bank. The audio thread only leaves the request:
-    // the program change worker loads the patch, and the engine switches to
-    // it at a later block start (offline, at the next one). A later program
-    // change replaces a request not yet taken.
+    // of the current MIDI bank from the change's sample on. A patch the
+    // process holds (see SharedPrograms) is switched to at once; offline any
+    // other is read at once too. In real time the program change worker
+    // reads it, and the MIDI after the change waits for it (see HeldEvents).
     virtual void onMidiProgramChange(int program, VstInt32 time);
+    // Host threads: the process holds the patches that MIDI program changes
+    // reach, as the MIDI bank table and the library are now.
+    void refreshSharedPrograms();
     // Lets the program change worker serve this instance, which it calls
     // into whole: whoever builds the instance calls this once it is complete.
     void startMidiProgramChanges();
@@ -199,11 +204,15 @@ public:
     void prepareUserWaves(const ZentrovaState& state);
     // Audio thread: the same, left to the worker.
     void askToPrepareUserWaves();
+    // The worker: the same for the patches the process holds, for every
+    // instance at this one's rate.
+    void prepareSharedUserWaves();
     // The editor's wheels, 0..1.
     void setModWheelFromGui(float value);
     void setPitchBendFromGui(float value);
-    // Sends the engine state's patch to the engine on a control-queue lane.
-    void applyPendingProgram(int lane);
+    // Sends the engine state's patch to the engine on a control-queue lane,
+    // at a sample of the block.
+    void applyPendingProgram(int lane, std::int64_t time = 0);
     ZentrovaStateHandler& getStateHandler() { return m_stateHandler; }
 
     // Fetches the patch library's lists again, rescanning its folders first
@@ -285,6 +294,20 @@ private:
     bool hasMemoryRequest() const override;
     void serveMemoryRequest() override;
     void changeMidiProgram(int bank, int program);
+    // Audio thread: switches to the patch the process holds for the
+    // program; false when it holds none or the states are busy.
+    bool switchToSharedProgram(int bank, int program, VstInt32 time);
+    // The host's and the editor's view of a program switched to on the
+    // audio thread: its record, its bank and its program number.
+    void showSwitchedProgram();
+    // Audio thread: the MIDI after a program change waits for its patch.
+    void holdEvent(const VstMidiEvent& event);
+    // Audio thread, at a block start: once the patch has arrived (or waiting
+    // has lasted too long), the events waiting are translated, their
+    // spacing kept, from the start of the block.
+    void releaseHeldEvents(bool force);
+    bool heldPatchArrived() const;
+    void translateAt(const VstMidiEvent& event, VstInt32 time);
     // Any thread: the parameter was changed in the edit state; a patch a
     // program change loaded meanwhile takes the change too.
     void noteLaterChange(int index, float value, ZentrovaState& written, int lane);
@@ -356,9 +379,9 @@ private:
     std::atomic<int> m_editBufferSource{kEditBufferProgram};
     std::atomic<int> m_midiBank{0};
     ProgramList m_programs;
-    // A MIDI program change the worker is to make, as MIDI bank << 8 |
-    // program; -1 when none.
-    std::atomic<int> m_midiProgramRequest{-1};
+    // A MIDI program change the worker is to make, as its count among the
+    // changes asked for << 16 | MIDI bank << 8 | program; -1 when none.
+    std::atomic<std::int64_t> m_midiProgramRequest{-1};
     // MIDI program changes asked for so far.
     std::atomic<std::uint32_t> m_programChangesAsked{0};
     // The last change of a parameter by the host or a learned controller,
@@ -374,6 +397,26 @@ private:
     };
     LaterChange m_laterChanges[kParameterCount];
     std::atomic<std::uint64_t> m_laterChangeStamps{0};
+    // The last program switched to on the audio thread, for showSwitchedProgram:
+    // MIDI bank << 8 | program, or -1 once shown; the image and the state
+    // handler's generation, written under a sequence count (odd while they
+    // are being written).
+    std::atomic<int> m_switchedProgram{-1};
+    std::atomic<const PatchImage*> m_switchedImage{nullptr};
+    std::atomic<std::uint64_t> m_switchedGeneration{0};
+    std::atomic<std::uint32_t> m_switchedSequence{0};
+    SharedPrograms& m_sharedPrograms;
+    // Real time: the MIDI after a program change the worker reads, until it
+    // has been switched to (the worker has served as many changes as were
+    // asked for when it began) or has been waited for too long.
+    HeldEvents m_heldEvents;
+    bool m_holding = false;
+    std::uint32_t m_awaitedProgramChange = 0;
+    // Where the wait began, on the time line below.
+    std::int64_t m_holdingSince = 0;
+    std::atomic<std::uint32_t> m_programChangesServed{0};
+    // Samples processed since resuming: the held events' time line.
+    std::int64_t m_processedFrames = 0;
     // While the worker loads a MIDI program change: the thread it loads on,
     // and the number of program changes asked for when it took the request.
     std::atomic<std::thread::id> m_programChangeLoader{};
@@ -404,6 +447,9 @@ private:
     // restores a patch by parameters sets the levels after the waves, and a
     // set of the old levels would be made while the blocks rebuild the new.
     std::atomic<bool> m_userWavesToPrepare{false};
+    // The worker is to make the tables of the user waves that the patches
+    // the process holds play, among the process's sets.
+    std::atomic<bool> m_sharedWavesToPrepare{false};
     // Parts of the voices' buffers the worker is still to give memory to,
     // one part per turn, so that the echo's memory does not wait behind
     // them all.

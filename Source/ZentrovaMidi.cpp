@@ -67,13 +67,63 @@ VstInt32 Zentrova::processEvents(VstEvents* events)
             if (m_lastControllerEvent[slot] != i)
                 continue;
         }
+        if (m_holding)
+        {
+            holdEvent(*event);
+            continue;
+        }
         // Events stamped before the block (as some hosts send them) are taken
         // as its first sample, events beyond it as its last.
-        const VstInt32 time = std::clamp(event->deltaFrames, 0, std::max(m_blockSize - 1, 0));
-        m_pTempo->advance(time);
-        translateMidiEvent(*event, time);
+        translateAt(*event, std::clamp(event->deltaFrames, 0, std::max(m_blockSize - 1, 0)));
     }
     return 1;
+}
+
+void Zentrova::translateAt(const VstMidiEvent& event, VstInt32 time)
+{
+    m_pTempo->advance(time);
+    translateMidiEvent(event, time);
+}
+
+void Zentrova::holdEvent(const VstMidiEvent& event)
+{
+    const VstInt32 time = std::clamp(event.deltaFrames, 0, std::max(m_blockSize - 1, 0));
+    if (m_heldEvents.push(event, m_processedFrames + time))
+        return;
+    // No room to wait in: what waited plays now, on the patch there is.
+    releaseHeldEvents(true);
+    if (!m_holding || !m_heldEvents.push(event, m_processedFrames + time))
+        translateAt(event, time);
+}
+
+bool Zentrova::heldPatchArrived() const
+{
+    const std::uint32_t served = m_programChangesServed.load(std::memory_order_acquire);
+    return static_cast<std::int32_t>(served - m_awaitedProgramChange) >= 0 && !m_stateHandler.isSwitchPending();
+}
+
+void Zentrova::releaseHeldEvents(bool force)
+{
+    // Waiting this long, the patch is not coming soon: what waits plays on.
+    constexpr double kLongestWaitSeconds = 0.1;
+    const double waited = static_cast<double>(m_processedFrames - m_holdingSince);
+    if (!force && !heldPatchArrived() && waited < kLongestWaitSeconds * static_cast<double>(getSampleRate()))
+        return;
+    m_holding = false;
+    // Late by the wait, in their order and with their spacing, as far as
+    // this block reaches; a program change among them may hold the rest.
+    const std::int64_t delay = m_processedFrames - m_holdingSince;
+    const VstInt32 last = std::max(m_blockSize - 1, 0);
+    int played = 0;
+    while (played < m_heldEvents.size() && !m_holding)
+    {
+        const HeldEvents::Held& held = m_heldEvents.at(played);
+        const std::int64_t offset = held.position + delay - m_processedFrames;
+        ++played;
+        translateAt(held.event, static_cast<VstInt32>(std::clamp<std::int64_t>(offset, 0, last)));
+    }
+    // The change just played waits in its turn: what followed it waits on.
+    m_heldEvents.dropFirst(played);
 }
 
 int Zentrova::coalescingSlot(const VstMidiEvent& event, bool learning)

@@ -22,11 +22,11 @@ constexpr char kEmptyProgramName[] = "empty";
 constexpr char kMemorySeparator = '#';
 } // namespace
 
-void Zentrova::applyPendingProgram(int lane)
+void Zentrova::applyPendingProgram(int lane, std::int64_t time)
 {
     // The handler takes the engine state's chord lists when the switch marker arrives.
     m_keyboardHandler.setChordLists(&m_stateHandler.getCurrentState().m_patchData);
-    m_stateHandler.sendCurrentState(lane);
+    m_stateHandler.sendCurrentState(lane, time);
     for (VstInt32 index = 0; index < Configuration::kNumControllableParameters; ++index)
         parameterChanged(index);
     for (std::int64_t tag : {EditorTag::kResetParameterMonitor, EditorTag::kRefreshBankViews})
@@ -349,21 +349,138 @@ void Zentrova::setMidiProgramPath(int program, const std::string& path)
 {
     keepMidiDefaults();
     m_pConfiguration->setMidiBankPath(getMidiBank(), program, path);
+    refreshSharedPrograms();
 }
 
-void Zentrova::onMidiProgramChange(int program, VstInt32)
+void Zentrova::onMidiProgramChange(int program, VstInt32 time)
 {
     if (program < 0 || program >= Configuration::kNumMidiPrograms)
         return;
-    m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel);
-    m_midiProgramRequest.store(getMidiBank() << 8 | program, std::memory_order_release);
-    // Offline it is served at the next block start.
-    if (isServedInPlace())
+    const int bank = getMidiBank();
+    if (switchToSharedProgram(bank, program, time))
         return;
+    m_awaitedProgramChange = m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
+    m_midiProgramRequest.store(static_cast<std::int64_t>(m_awaitedProgramChange) << 16 | bank << 8 | program,
+                               std::memory_order_release);
+    if (isServedInPlace())
+    {
+        // Offline the block may wait: the patch is read now and plays from
+        // this sample.
+        m_keyboardHandler.letGoOfChords();
+        serveProgramChangeRequest();
+        if (m_stateHandler.isSwitchPending() && m_stateHandler.toggleState())
+            applyPendingProgram(ControlLane::kBlockStart, time);
+        return;
+    }
+    // What follows the change waits for its patch.
+    m_holding = true;
+    m_holdingSince = m_processedFrames + time;
     // A host that processes without ever resuming the instance gets the
     // worker started here, once.
     if (!ProgramChangeWorker::wake())
         ProgramChangeWorker::start();
+}
+
+bool Zentrova::switchToSharedProgram(int bank, int program, VstInt32 time)
+{
+    const PatchImage* image = m_sharedPrograms.find(bank, program);
+    if (!image)
+        return false;
+    // The state the handler may still hold chords of is written now.
+    m_keyboardHandler.letGoOfChords();
+    std::uint64_t generation = 0;
+    if (!m_stateHandler.switchToImage(*image, 0, generation))
+        return false;
+    applyPendingProgram(ControlLane::kBlockStart, time);
+    m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel);
+    m_switchedSequence.fetch_add(1, std::memory_order_acq_rel);
+    m_switchedImage.store(image, std::memory_order_relaxed);
+    m_switchedGeneration.store(generation, std::memory_order_relaxed);
+    m_switchedSequence.fetch_add(1, std::memory_order_release);
+    m_switchedProgram.store(bank << 8 | program, std::memory_order_release);
+    if (isServedInPlace())
+        showSwitchedProgram();
+    else if (!ProgramChangeWorker::wake())
+        ProgramChangeWorker::start();
+    return true;
+}
+
+void Zentrova::showSwitchedProgram()
+{
+    if (m_switchedProgram.exchange(-1, std::memory_order_acq_rel) < 0)
+        return;
+    const PatchImage* image = nullptr;
+    std::uint64_t generation = 0;
+    for (;;)
+    {
+        const std::uint32_t before = m_switchedSequence.load(std::memory_order_acquire);
+        image = m_switchedImage.load(std::memory_order_relaxed);
+        generation = m_switchedGeneration.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && m_switchedSequence.load(std::memory_order_relaxed) == before)
+            break;
+        std::this_thread::yield();
+    }
+    if (!image || m_stateHandler.switchGeneration() != generation)
+        return;
+    // The bank and program the host and the editor show follow the patch.
+    const std::string& address = image->info.address;
+    if (!address.empty())
+    {
+        if (const PatchTreeNode::Pointer node = patchTree().findNode(address))
+        {
+            const std::shared_ptr<PatchTreeBranch> parent = node->getParent();
+            selectBank(parent ? parent->getAddress() : std::string(), false);
+        }
+    }
+    const int index = address.empty() ? 0 : findProgramByAddress(address);
+    if (!m_stateHandler.takeImageRecord(*image, generation))
+        return;
+    m_stateHandler.getEditState().m_programIndex = index;
+    chooseProgram(index, true, false);
+    refreshEditorDisplay();
+    m_hostDisplayPending.store(true, std::memory_order_release);
+}
+
+void Zentrova::refreshSharedPrograms()
+{
+    std::vector<SharedPrograms::Slot> slots;
+    const int banks = std::max(1, m_pConfiguration->getNumMidiBanks());
+    for (int bank = 0; bank < banks && bank < SharedPrograms::kBanks; ++bank)
+        for (int program = 0; program < SharedPrograms::kPrograms; ++program)
+        {
+            const std::string path = midiProgramPath(bank, program);
+            if (path.empty())
+                continue;
+            if (PatchInfoPointer patch = patchTree().getPatchInfo(path))
+                slots.push_back(SharedPrograms::Slot{bank, program, std::move(patch)});
+        }
+    if (!m_sharedPrograms.isCurrent(slots))
+        m_sharedPrograms.update(slots, [this](const PatchInfo& patch, PatchImage& image) {
+        ZentrovaState state(this);
+        state.m_patchInfo = patch;
+        if ((patch.patchType & kFileTypeInvalid) != 0)
+        {
+            state.setDefaultPatch();
+            state.setPatchName(patch.name.c_str());
+        }
+        else
+        {
+            try
+            {
+                state.loadPatchFile(patch.lastFile(), patch.programInFile());
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        }
+        state.captureImage(image);
+        return true;
+    });
+    // Made by the worker, once, for the rate this instance plays at.
+    m_sharedWavesToPrepare.store(true, std::memory_order_release);
+    ProgramChangeWorker::wake();
 }
 
 void Zentrova::startMidiProgramChanges()
@@ -383,26 +500,38 @@ void Zentrova::waitForWorker()
 
 bool Zentrova::hasProgramChangeRequest() const
 {
-    return m_midiProgramRequest.load(std::memory_order_acquire) >= 0;
+    return m_midiProgramRequest.load(std::memory_order_acquire) >= 0 ||
+           m_switchedProgram.load(std::memory_order_acquire) >= 0;
 }
 
 void Zentrova::serveProgramChangeRequest()
 {
-    const int request = m_midiProgramRequest.exchange(-1, std::memory_order_acq_rel);
+    showSwitchedProgram();
+    const std::int64_t request = m_midiProgramRequest.exchange(-1, std::memory_order_acq_rel);
     if (request < 0)
         return;
+    const auto asked = static_cast<std::uint32_t>(request >> 16);
+    // A change since (switched to on the audio thread) replaces this one.
+    if (m_programChangesAsked.load(std::memory_order_acquire) != asked)
+    {
+        m_programChangesServed.store(asked, std::memory_order_release);
+        return;
+    }
     // Changes made since this request reach the patch it loads.
-    m_programChangeLoading = m_programChangesAsked.load(std::memory_order_acquire);
+    m_programChangeLoading = asked;
     m_programChangeLoader.store(std::this_thread::get_id(), std::memory_order_release);
     try
     {
-        changeMidiProgram(request >> 8, request & 0xFF);
+        changeMidiProgram(static_cast<int>((request >> 8) & 0xFF), static_cast<int>(request & 0xFF));
     }
     catch (...)
     {
         // Nothing may end the worker: the program stays as it was.
     }
     m_programChangeLoader.store(std::thread::id(), std::memory_order_release);
+    // Marked after the switch it made is pending: what waits for it plays
+    // once the switch is made.
+    m_programChangesServed.store(asked, std::memory_order_release);
 }
 
 void Zentrova::noteLaterChange(int index, float value, ZentrovaState& written, int lane)

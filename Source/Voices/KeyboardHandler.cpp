@@ -994,6 +994,14 @@ void KeyboardHandler::takeOfferedChords()
     m_chordListsHeld.store(m_pChordPatch ? m_pChordPatch->chords : nullptr, std::memory_order_release);
 }
 
+void KeyboardHandler::letGoOfChords()
+{
+    publishChords(true);
+    m_chordsUnpublished = false;
+    m_pChordPatch = nullptr;
+    m_chordListsHeld.store(nullptr, std::memory_order_release);
+}
+
 void KeyboardHandler::chordOff()
 {
     for (int channel = 0; channel < kNumChannels; ++channel)

@@ -170,7 +170,7 @@ void Voice::prefaultUserWaves(const std::int64_t (&waves)[2]) const
             m_pOscillators->waveMipMap().prefaultTables(oscillator);
 }
 
-void Voice::prepareUserWaves(const std::int64_t* levels)
+void Voice::prepareUserWaves(const std::int64_t* levels, bool forProcess)
 {
     Harmonics waves[2];
     for (int index = 0; index < 2 * kHarmonicCount; ++index)
@@ -179,7 +179,7 @@ void Voice::prepareUserWaves(const std::int64_t* levels)
         const auto level = static_cast<unsigned char>(std::clamp<std::int64_t>(levels[index], 0, 255));
         waves[index / kHarmonicCount].setLevel(index % kHarmonicCount, level);
     }
-    m_pOscillators->waveMipMap().prepareUserWaves(waves[0], waves[1]);
+    m_pOscillators->waveMipMap().prepareUserWaves(waves[0], waves[1], forProcess);
 }
 
 void Voice::prefaultBuffers(int part, int parts) const

@@ -80,6 +80,8 @@ constexpr int kMaxNameSuffix = 10000;
 ZentrovaState::ZentrovaState(ZentrovaStateOwner* owner)
     : m_patchData(DefaultPatchRecord::instance()), m_pZentrova(owner)
 {
+    // Room that takeImage fills without allocating.
+    m_patchData.name.reserve(kNameRoom);
     createParameters(true);
     // Modes and ranges follow the default values from the start, so a new
     // state's texts already mean what its values mean.
@@ -154,7 +156,7 @@ void ZentrovaState::setParameterViaMidi(int index, int midiValue, std::int32_t d
     {
         REQUIRE_OWNER("setParameterViaMidi");
         m_pZentrova->setPseudoParameter(ControlLane::kBlockStart, index, engineValue, deltaFrames);
-        checkSwitches(index, 0, false);
+        checkSwitches(index, ControlLane::kBlockStart, false, deltaFrames);
     }
 }
 
@@ -196,7 +198,7 @@ int ZentrovaState::choiceOf(int index) const
     return static_cast<int>(m_parameters[index]->getEngineValue());
 }
 
-void ZentrovaState::syncLfoRate(int syncIndex, int rateIndex, int lane)
+void ZentrovaState::syncLfoRate(int syncIndex, int rateIndex, int lane, std::int64_t time)
 {
     // Integer mode (cycles per bar) from "Clock" on.
     int sync = static_cast<int>(m_parameters[syncIndex]->getValue() * 10.0f + 0.5f);
@@ -205,7 +207,7 @@ void ZentrovaState::syncLfoRate(int syncIndex, int rateIndex, int lane)
     if (lane != -1)
     {
         REQUIRE_OWNER("checkSwitches");
-        m_pZentrova->setPseudoParameter(lane, rateIndex, rate->getEngineValue(), 0);
+        m_pZentrova->setPseudoParameter(lane, rateIndex, rate->getEngineValue(), time);
     }
 }
 
@@ -217,7 +219,7 @@ void ZentrovaState::setModeFromDestination(int amountIndex, int destinationIndex
     static_cast<ModalFloatParameter*>(m_parameters[amountIndex].get())->setMode(mode);
 }
 
-void ZentrovaState::checkSwitches(long index, int lane, bool loading)
+void ZentrovaState::checkSwitches(long index, int lane, bool loading, std::int64_t time)
 {
     using namespace Param;
     auto triggers = [index](int trigger) { return index == trigger || index == -1; };
@@ -226,9 +228,9 @@ void ZentrovaState::checkSwitches(long index, int lane, bool loading)
         static_cast<FloatIntParameter*>(m_parameters[Tempo].get())
             ->setIntMode(m_parameters[TempoExternal]->getValue() >= 0.5f);
     if (triggers(LFO1Sync))
-        syncLfoRate(LFO1Sync, LFO1Rate, lane);
+        syncLfoRate(LFO1Sync, LFO1Rate, lane, time);
     if (triggers(LFO2Sync))
-        syncLfoRate(LFO2Sync, LFO2Rate, lane);
+        syncLfoRate(LFO2Sync, LFO2Rate, lane, time);
     if (triggers(FilterType))
     {
         // Separation below zero only means something for the dual modes.
@@ -261,7 +263,7 @@ void ZentrovaState::checkSwitches(long index, int lane, bool loading)
         {
             REQUIRE_OWNER("checkSwitches");
             m_pZentrova->setEditorParameter(KeyboardHold, 0.0f);
-            m_pZentrova->setPseudoParameter(lane, KeyboardHold, engineValueFromFloat(0.0f), 0);
+            m_pZentrova->setPseudoParameter(lane, KeyboardHold, engineValueFromFloat(0.0f), time);
         }
     }
 }
@@ -301,6 +303,55 @@ DefaultPatchRecord ZentrovaState::readBuiltInDefaults()
         record.values[index] = scratch.m_patchData.values[index];
     copyText(record.name, "Default", sizeof record.name);
     return record;
+}
+
+void ZentrovaState::captureImage(PatchImage& image) const
+{
+    // Chords as they are, key pressures too: a copy of the patch would drop
+    // those.
+    image.data.name = m_patchData.name;
+    {
+        std::lock_guard<SpinLock> guard(m_patchData.chordsLock);
+        std::copy(std::begin(m_patchData.chords), std::end(m_patchData.chords), std::begin(image.data.chords));
+    }
+    for (int index = 0; index < kParameterCount; ++index)
+    {
+        image.data.values[index] = static_cast<float>(m_patchData.values[index]);
+        image.objectValues[index] = m_parameters[index]->getValue();
+    }
+    image.info = m_patchInfo;
+    image.oscillatorWaves[0] = m_parameters[Param::Osc1Waveform]->getEngineValue();
+    image.oscillatorWaves[1] = m_parameters[Param::Osc2Waveform]->getEngineValue();
+    for (int index = 0; index < 2 * kHarmonicCount; ++index)
+        image.harmonicLevels[index] = m_parameters[Param::W1Fund + index]->getEngineValue();
+}
+
+void ZentrovaState::takeImage(const PatchImage& image)
+{
+    for (int index = 0; index < kParameterCount; ++index)
+    {
+        m_parameters[index]->setValue(image.objectValues[index]);
+        m_patchData.values[index] = static_cast<float>(image.data.values[index]);
+    }
+    // Modes and ranges follow the values, as a read leaves them.
+    checkSwitches(-1, -1, true);
+    {
+        std::lock_guard<SpinLock> guard(m_patchData.chordsLock);
+        std::copy(std::begin(image.data.chords), std::end(image.data.chords), std::begin(m_patchData.chords));
+    }
+    // The name too where it fits its room, so that the host never sees the
+    // sound under another patch's name; a longer one follows with the record.
+    if (image.data.name.size() <= m_patchData.name.capacity())
+        m_patchData.name.assign(image.data.name);
+    m_modified = false;
+    m_notInLibrary = false;
+    m_empty = false;
+}
+
+void ZentrovaState::takeRecord(const PatchImage& image)
+{
+    m_patchInfo = image.info;
+    m_patchData.name = image.data.name;
 }
 
 std::vector<std::string> ZentrovaState::storedValueTexts() const

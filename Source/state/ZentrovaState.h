@@ -4,6 +4,7 @@
 #include "Source/parameters/ZentrovaParameter.h"
 #include "Source/state/DefaultPatchRecord.h"
 #include "Source/state/PatchData.h"
+#include "Source/state/PatchImage.h"
 #include "Source/state/ZentrovaStateOwner.h"
 #include "patches/BankInfo.h"
 #include "patches/ChunkBuffer.h"
@@ -52,8 +53,9 @@ public:
     void setDefaultPatch();
     // Applies the dependent-parameter rules for a changed parameter, or for
     // all with index -1. With lane -1 neither engine nor editor is told;
-    // loading is set while a whole program is being applied.
-    void checkSwitches(long index, int lane, bool loading);
+    // loading is set while a whole program is being applied; time is the
+    // sample in the block of what the rules send.
+    void checkSwitches(long index, int lane, bool loading, std::int64_t time = 0);
     // Reads the built-in default patch into this state and makes its values
     // the parameters' default values.
     void loadDefaultPatch();
@@ -93,6 +95,16 @@ public:
     bool convertBank(const ChunkBuffer& bank, const std::vector<BankFolder>& folders, std::uint32_t formatFlags);
     bool convertSinglePatch(const ChunkBuffer& data, const PatchTreeBranch& bank, std::uint32_t formatFlags);
 
+    // The patch as this state holds it, for another state to take.
+    void captureImage(PatchImage& image) const;
+    // Audio thread, on a state that neither the engine nor a host thread
+    // uses: takes the image's values, objects, chords and name (one that
+    // fits kNameRoom), unedited, without allocating. The record stays as it
+    // was (takeRecord).
+    void takeImage(const PatchImage& image);
+    // Host threads: the image's record and name.
+    void takeRecord(const PatchImage& image);
+
     // The parameter object of index 0..154, null for any other index.
     ZentrovaParameter* getParameter(int index) const;
     // The patch value texts of the stored values, formatted by a scratch set
@@ -117,6 +129,9 @@ public:
     // The last chunk read held no patch: there is nothing to step from.
     std::atomic<bool> m_empty{false};
 
+    // Bytes of patch name a state holds without allocating.
+    static constexpr std::size_t kNameRoom = 255;
+
 private:
     struct Scratch
     {
@@ -139,7 +154,7 @@ private:
     void resolveLibraryPatch(const ticpp::Element& root, const ticpp::Element& patch);
     void setChordOrders();
     int choiceOf(int index) const;
-    void syncLfoRate(int syncIndex, int rateIndex, int lane);
+    void syncLfoRate(int syncIndex, int rateIndex, int lane, std::int64_t time);
     void setModeFromDestination(int amountIndex, int destinationIndex);
 
     ZentrovaStateOwner* const m_pZentrova;

@@ -446,10 +446,7 @@ TEST_P(Programs, MidiProgramChangesPlayTheMidiBankTablesPatches)
     EXPECT_EQ(zentrova().getCurrentBank().address, at("Pads/"));
     EXPECT_EQ(currentProgram(), 3);
     EXPECT_EQ(currentName(), "P003");
-    EXPECT_EQ(enginePatchName(), "P000") << "the engine switches at the next block";
-    render();
-    sendMidi(zentrova(), {});
-    EXPECT_EQ(enginePatchName(), "P003");
+    EXPECT_EQ(enginePatchName(), "P003") << "the engine switches at the change's sample";
     render();
 
     sendMidi(zentrova(), {midiEvent(0, 0xB0, 0, 1), midiEvent(1, 0xC0, 5)});
@@ -477,6 +474,8 @@ TEST_P(Programs, AMidiProgramChangeNeverWaitsForABusyLibrary)
     zentrova().setMidiProgramPath(9, at("Pads/P002"));
     const std::string before = currentName();
     ASSERT_NE(before, "P002");
+    const std::string bankBefore = zentrova().getCurrentBankAddress();
+    ASSERT_NE(bankBefore, at("Pads/"));
     {
         TreeHolder holder(zentrova(), at("Pads/Held"));
         EXPECT_TRUE(endsUnaided(
@@ -487,14 +486,13 @@ TEST_P(Programs, AMidiProgramChangeNeverWaitsForABusyLibrary)
             },
             [&] { holder.letGo(); }))
             << "the audio thread waited for the library instead of leaving the change to the worker";
-        EXPECT_EQ(currentName(), before) << "the library is busy: the change waits";
+        EXPECT_EQ(enginePatchName(), "P002") << "a patch the process holds plays without the library";
+        EXPECT_EQ(zentrova().getCurrentBankAddress(), bankBefore) << "the library is busy: the program shown waits";
         holder.release();
     }
     zentrova().waitForWorker();
-    EXPECT_EQ(currentName(), "P002") << "made once the library is free";
-    sendMidi(zentrova(), {});
-    EXPECT_EQ(enginePatchName(), "P002") << "played from the next block start";
-    render();
+    EXPECT_EQ(zentrova().getCurrentBankAddress(), at("Pads/")) << "shown once the library is free";
+    EXPECT_EQ(currentName(), "P002");
 }
 
 // Closing an instance while the worker makes its program change waits for
@@ -533,9 +531,10 @@ TEST_P(Programs, AnInstanceClosedDuringItsMidiProgramChangeWaitsForIt)
     EXPECT_TRUE(closed.load());
 }
 
-// The worker makes the new patch's user waves with it: the block that plays
-// the patch reads them as made, one set for both oscillators on one wave,
-// where rebuilding would give each oscillator tables of its own.
+// The patches MIDI program changes reach have their user waves made ahead:
+// the block that plays the patch reads them as made, one set for both
+// oscillators on one wave, where rebuilding would give each oscillator
+// tables of its own.
 TEST_P(Programs, AMidiProgramChangeBringsItsUserWavesMade)
 {
     addPatch("Organs", "Drawbar", {{"Osc1Waveform", "User Wave 1"}, {"Osc2Waveform", "User Wave 1"},
@@ -545,8 +544,13 @@ TEST_P(Programs, AMidiProgramChangeBringsItsUserWavesMade)
     zentrova().setBlockSize(256);
     dispatch(effMainsChanged, 0, 1);
     zentrova().setMidiProgramPath(3, at("Organs/Drawbar"));
+    // The process holds the patch from now on, its waves made.
+    zentrova().waitForWorker();
     programChange(3);
-    block();
+    // Long enough for every level, pointed at in the blocks a rebuild would
+    // have made it in.
+    for (int i = 0; i < 100; ++i)
+        block();
     ASSERT_EQ(enginePatchName(), "Drawbar");
     const WaveMipMap& waves = zentrova().getVoiceEngine()->waveMipMap();
     ASSERT_EQ(waves.currentWave(0), kWaveUser1);

@@ -1,0 +1,176 @@
+#include "Source/SharedPrograms.h"
+
+#include "dsp/Lasting.h"
+#include "patches/PatchTypeBits.h"
+
+#include <chrono>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace
+{
+// An audio thread holds an image only while it copies it: a replaced image
+// is freed once no copy can still be running.
+constexpr std::int64_t kRetiredMilliseconds = 10000;
+
+std::int64_t nowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool statFile(const std::string& path, std::int64_t& size, std::int64_t& modified)
+{
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return false;
+    size = static_cast<std::int64_t>(status.st_size);
+    modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
+bool isInvalid(const PatchInfo& patch)
+{
+    return (patch.patchType & kFileTypeInvalid) != 0;
+}
+} // namespace
+
+SharedPrograms& SharedPrograms::of(bool effect)
+{
+    static Lasting<SharedPrograms> instrument;
+    static Lasting<SharedPrograms> effectPrograms;
+    return effect ? *effectPrograms : *instrument;
+}
+
+SharedPrograms::SharedPrograms() = default;
+
+SharedPrograms::~SharedPrograms()
+{
+    delete m_table.load(std::memory_order_relaxed);
+}
+
+const PatchImage* SharedPrograms::find(int bank, int program) const
+{
+    const Table* table = m_table.load(std::memory_order_acquire);
+    if (!table || bank < 0 || bank >= kBanks || program < 0 || program >= kPrograms)
+        return nullptr;
+    return table->slots[bank][program].load(std::memory_order_acquire);
+}
+
+std::string SharedPrograms::keyOf(const PatchInfo& patch)
+{
+    // A missing or damaged program plays the default patch under its own name.
+    return isInvalid(patch) ? "\n" + patch.name : patch.address + "\n" + patch.lastFile();
+}
+
+bool SharedPrograms::sameFile(const Held& held, const PatchInfo& patch)
+{
+    if (isInvalid(patch))
+        return true;
+    std::int64_t size = -1;
+    std::int64_t modified = -1;
+    return statFile(held.file, size, modified) && size == held.size && modified == held.modified;
+}
+
+bool SharedPrograms::isCurrent(const std::vector<Slot>& slots) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Table* table = m_table.load(std::memory_order_relaxed);
+    if (!table)
+        return slots.empty();
+    std::set<std::string> named;
+    for (const Slot& slot : slots)
+    {
+        if (!slot.patch)
+            continue;
+        const std::string key = keyOf(*slot.patch);
+        if (!named.insert(key).second)
+            continue;
+        const auto held = m_held.find(key);
+        if (held == m_held.end())
+        {
+            if (m_held.size() < kMostPatches)
+                return false;
+            continue;
+        }
+        if (!sameFile(held->second, *slot.patch) ||
+            table->slots[slot.bank][slot.program].load(std::memory_order_relaxed) != held->second.image.get())
+            return false;
+    }
+    return true;
+}
+
+void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Table* table = m_table.load(std::memory_order_relaxed);
+    if (!table)
+    {
+        table = new Table();
+        m_table.store(table, std::memory_order_release);
+    }
+    std::map<std::string, Held> kept;
+    std::vector<const PatchImage*> images(static_cast<std::size_t>(kBanks * kPrograms), nullptr);
+    for (const Slot& slot : slots)
+    {
+        if (!slot.patch || slot.bank < 0 || slot.bank >= kBanks || slot.program < 0 || slot.program >= kPrograms)
+            continue;
+        const PatchInfo& patch = *slot.patch;
+        const std::string key = keyOf(patch);
+        auto found = kept.find(key);
+        if (found == kept.end())
+        {
+            auto held = m_held.find(key);
+            if (held != m_held.end() && sameFile(held->second, patch))
+            {
+                found = kept.emplace(key, std::move(held->second)).first;
+                m_held.erase(held);
+            }
+            else if (kept.size() < kMostPatches)
+            {
+                Held fresh;
+                fresh.image = std::make_unique<PatchImage>();
+                if (!isInvalid(patch))
+                {
+                    fresh.file = patch.lastFile();
+                    statFile(fresh.file, fresh.size, fresh.modified);
+                }
+                if (!load(patch, *fresh.image))
+                    continue;
+                found = kept.emplace(key, std::move(fresh)).first;
+            }
+            else
+            {
+                continue;
+            }
+        }
+        images[static_cast<std::size_t>(slot.bank * kPrograms + slot.program)] = found->second.image.get();
+    }
+    for (int bank = 0; bank < kBanks; ++bank)
+        for (int program = 0; program < kPrograms; ++program)
+            table->slots[bank][program].store(images[static_cast<std::size_t>(bank * kPrograms + program)],
+                                              std::memory_order_release);
+    for (auto& [key, held] : m_held)
+        retire(std::move(held.image));
+    m_held = std::move(kept);
+}
+
+void SharedPrograms::forEachImage(const std::function<void(const PatchImage& image)>& visit) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [key, held] : m_held)
+        visit(*held.image);
+}
+
+void SharedPrograms::retire(std::unique_ptr<PatchImage> image)
+{
+    const std::int64_t now = nowMilliseconds();
+    std::size_t kept = 0;
+    for (auto& entry : m_retired)
+        if (now - entry.first < kRetiredMilliseconds)
+            m_retired[kept++] = std::move(entry);
+    m_retired.resize(kept);
+    if (image)
+        m_retired.emplace_back(now, std::move(image));
+}
