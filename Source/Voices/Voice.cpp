@@ -78,6 +78,7 @@ Voice::Voice(bool hasAudioInput)
     : m_renderMask{0, 0}, m_freeVoices{~std::uint64_t(0), ~std::uint64_t(0)}, m_pOscillators(OscillatorsFloat::create()),
       m_pMixer(new OscillatorMixer), m_bends{}, m_bendRange(2 * 256), m_filterTarget{0, 0, 0},
       m_filterStep{0, 0, 0}, m_filterGlideActive(0), m_filterGlideCounter(0), m_filterSettling(true),
+      m_programSettling(false),
       m_editedUserWaves(0),
       m_pAudioInput(hasAudioInput ? new AudioInput : new SilentAudioInput),
       m_sampleRate(44100.0f), m_wavesStale(true), m_blockSize(0), m_tickCapacity(0), m_blockTicks(0), m_carry(0), m_restTicks(0),
@@ -577,7 +578,7 @@ void Voice::settleFilter()
 void Voice::setFilterTarget(int which, std::int64_t target)
 {
     m_filterTarget[which] = target;
-    if (m_filterSettling)
+    if (m_filterSettling || m_programSettling)
         setFilterValue(which, target);
     const std::int64_t current = filterValue(which);
     if (target == current)
@@ -681,6 +682,13 @@ void Voice::applyControlEvent(const VoiceEvent& event, int tick)
 
     switch (code)
     {
+    case EventCode::ProgramLoad:
+        // A new program's filter stands where it sets it from the first
+        // sample it plays.
+        m_programSettling = value != 0;
+        if (m_programSettling)
+            settleFilter();
+        break;
     case Param::BendAmount:
         m_bendRange = value * kBendRangeUnitsPerSemitone;
         for (int c = 0; c < kGroups; ++c)

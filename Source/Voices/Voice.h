@@ -176,6 +176,9 @@ private:
     // from then, and the patch that block brings must sound from its first
     // note.
     bool m_filterSettling;
+    // Between a program's first and last value: its filter values are taken
+    // at once.
+    bool m_programSettling;
     // The user waves whose levels this block's events changed, one bit each.
     unsigned m_editedUserWaves;
     std::unique_ptr<AudioInput> m_pAudioInput;

@@ -495,6 +495,31 @@ TEST_P(Programs, AMidiProgramChangeNeverWaitsForABusyLibrary)
     EXPECT_EQ(currentName(), "P002");
 }
 
+// In real time a patch the process does not hold is read by the worker: the
+// notes after its change wait for it, and sound on it once it is there.
+TEST_P(Programs, InRealTimeTheNotesAfterAChangeWaitForAPatchTheProcessDoesNotHold)
+{
+    addBank("Pads", 2);
+    open();
+    // Named in the table behind the instance's back: the process holds no
+    // image of it.
+    zentrova().getConfiguration()->setMidiBankPath(0, 7, at("Pads/P001"));
+    struct NoThread
+    {
+        NoThread() { ProgramChangeWorker::serveByHand([](void*) {}, nullptr); }
+        ~NoThread() { ProgramChangeWorker::serveByThread(); }
+    } noThread;
+    sendMidi(zentrova(), {midiEvent(10, 0xC0, 7), midiEvent(10, 0x90, 60, 100), midiEvent(20, 0xB0, 1, 90)});
+    render();
+    block();
+    const KeyboardHandler& keyboard = zentrova().getKeyboardHandler();
+    EXPECT_FALSE(keyboard.getKeyList(0).contains(60)) << "the note waits for its patch";
+    ProgramChangeWorker::serveNow(&zentrova());
+    block();
+    EXPECT_EQ(enginePatchName(), "P001");
+    EXPECT_TRUE(keyboard.getKeyList(0).contains(60)) << "and plays once the patch is there";
+}
+
 // Closing an instance while the worker makes its program change waits for
 // the change, which then touches nothing of the closed instance.
 TEST_P(Programs, AnInstanceClosedDuringItsMidiProgramChangeWaitsForIt)
