@@ -231,6 +231,7 @@ public:
     std::string getCurrentBankAddress() const override;
     bool findLibraryPatch(const Uuid& uuid, PatchInfo& info) override;
     int showLibraryPatch(const PatchInfo& info) override;
+    bool findListedPatch(const ZentrovaState& state, PatchInfo& info) override;
     PatchFileSettings getPatchFileSettings() const override;
 
     // Null while the instance has no editor.

@@ -10,6 +10,7 @@
 #include "Source/editorport/EditorTags.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
+#include "Source/shared/FileAccess.h"
 #include "Source/shared/Utf8.h"
 #include "Source/state/StatePatchConverter.h"
 #include "patches/Configuration.h"
@@ -658,6 +659,34 @@ int Zentrova::showLibraryPatch(const PatchInfo& info)
     const int index = findProgramByAddress(info.address);
     selectProgram(index, true, false);
     return index;
+}
+
+bool Zentrova::findListedPatch(const ZentrovaState& state, PatchInfo& info)
+{
+    const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
+    for (const PatchInfoPointer& listed : bank->patches)
+    {
+        if (listed->name != state.m_patchData.name || (listed->patchType & kFileTypeInvalid) != 0)
+            continue;
+        // Read as a program selection reads it, so that both hold the
+        // patch as a chunk of it would.
+        ZentrovaState file(this);
+        file.m_patchInfo = *listed;
+        try
+        {
+            file.loadPatchFile(listed->lastFile(), listed->programInFile());
+        }
+        catch (const FileAccess::Exception&)
+        {
+            continue;
+        }
+        if (file.holdsSamePatch(state))
+        {
+            info = *listed;
+            return true;
+        }
+    }
+    return false;
 }
 
 ZentrovaStateOwner::PatchFileSettings Zentrova::getPatchFileSettings() const

@@ -316,6 +316,20 @@ std::vector<std::string> ZentrovaState::storedValueTexts() const
     return texts;
 }
 
+bool ZentrovaState::holdsSamePatch(const ZentrovaState& other) const
+{
+    return patchText() == other.patchText();
+}
+
+std::string ZentrovaState::patchText() const
+{
+    ticpp::Element root("zentrova");
+    writePatchXml(root, false);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    return printer.Str();
+}
+
 bool ZentrovaState::writeChunkXml(ChunkBuffer& out, bool patchOnly) const
 {
     return writeChunkXml(out, patchOnly, m_patchData.name);
@@ -463,6 +477,9 @@ void ZentrovaState::resolveLibraryPatch(const ticpp::Element& root, const ticpp:
         m_patchInfo.uuid = uuidFromString(patchUuid);
         inLibrary = m_pZentrova->findLibraryPatch(m_patchInfo.uuid, found);
     }
+    // A program chunk names no library patch, yet may hold one unedited.
+    if (!inLibrary)
+        inLibrary = m_pZentrova->findListedPatch(*this, found);
     if (!inLibrary)
     {
         m_patchInfo.address.clear();

@@ -99,6 +99,8 @@ public:
     // of parameter objects, so the live ones (which the audio thread reads
     // and which may differ from the stored values) are never touched.
     std::vector<std::string> storedValueTexts() const;
+    // Both hold one patch as a chunk writes it: name, values and chords.
+    bool holdsSamePatch(const ZentrovaState& other) const;
 
     // The values of the built-in default patch, as DefaultPatchRecord holds
     // them.
@@ -127,6 +129,8 @@ private:
 
     bool writeChunkXml(ChunkBuffer& out, bool patchOnly, const std::string& name) const;
     void writePatchXml(ticpp::Element& parent, bool withUuid, const std::string& name) const;
+    // The "patch" element's text, without the uuid.
+    std::string patchText() const;
     void createParameters(bool withDefaults);
     // Reads one patch value text into the object and the stored values,
     // followed by the switch rules it triggers; returns the value.

@@ -85,11 +85,13 @@ protected:
         plugin->processBlock(events, inputs, outputs, 64);
     }
 
-    std::vector<float> parameters()
+    std::vector<float> parameters() { return parameters(*plugin); }
+
+    static std::vector<float> parameters(HostedPlugin& instance)
     {
         std::vector<float> values;
-        for (int index = 0; index < plugin->effect()->numParams; ++index)
-            values.push_back(plugin->getParameter(index));
+        for (int index = 0; index < instance.effect()->numParams; ++index)
+            values.push_back(instance.getParameter(index));
         return values;
     }
 
@@ -133,6 +135,28 @@ TEST_P(FactoryPrograms, EachProgramChangeSelectsADifferentSound)
         block();
         EXPECT_EQ(currentName(), programs[static_cast<std::size_t>(program)].substr(0, 23)) << "MIDI " << program;
     }
+}
+
+TEST_P(FactoryPrograms, AnUneditedProgramChunkIsTheProgramItHolds)
+{
+    const std::vector<std::string> fresh = listed(*plugin);
+    std::unique_ptr<HostedPlugin> restored = open(GetParam().libraryPath);
+    for (int program = 0; program < std::min<int>(static_cast<int>(programs.size()), plugin->effect()->numPrograms);
+         ++program)
+    {
+        plugin->dispatch(effSetProgram, 0, program);
+        ASSERT_EQ(restored->setChunk(plugin->getChunk(true), true), 1);
+        EXPECT_EQ(restored->dispatch(effGetProgram), program) << programs[static_cast<std::size_t>(program)];
+    }
+
+    // A host restoring one program as it starts: the bank stays listed.
+    restored = open(GetParam().libraryPath);
+    plugin->dispatch(effSetProgram, 0, 5);
+    ASSERT_EQ(restored->setChunk(plugin->getChunk(true), true), 1);
+    EXPECT_EQ(restored->programName(), programs[5].substr(0, 23));
+    EXPECT_EQ(listed(*restored), fresh);
+    restored->dispatch(effSetProgram, 0, 5);
+    EXPECT_EQ(parameters(*restored), parameters()) << "selected again, it stays";
 }
 
 TEST_P(FactoryPrograms, EveryProgramAHostListsIsWhatSelectingItGives)
