@@ -48,8 +48,9 @@ public:
     void setCurrent();
     void setPatchName(const char* text);
     // Makes the state the default patch, stored values and parameter
-    // objects alike, with no library record behind it.
-    void setDefaultPatch();
+    // objects alike, with no library record behind it; playsInput gives its
+    // voices the audio input, through an open filter, as their sound.
+    void setDefaultPatch(bool playsInput = false);
     // Applies the dependent-parameter rules for a changed parameter, or for
     // all with index -1. With lane -1 neither engine nor editor is told;
     // loading is set while a whole program is being applied.
