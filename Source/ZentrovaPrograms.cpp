@@ -36,26 +36,14 @@ void Zentrova::applyPendingProgram(int lane)
 
 void Zentrova::setProgram(VstInt32 program)
 {
-    if (program < 0 || program >= kNumPrograms)
+    // The current program stays as it is, edits and all: a host sends its
+    // program again after restoring the chunk that holds them.
+    if (program < 0 || program >= kNumPrograms || program == m_curProgram)
         return;
-    if (program < kEditBufferProgram)
-    {
-        if (program != m_curProgram)
-            selectProgram(program, false, true);
-        return;
-    }
-    // The edit buffer gives what the host lists for it: the bank's 128th
-    // patch once another program played, the later patch it holds afresh,
-    // and a patch that no program gives as it is.
-    if (m_curProgram != kEditBufferProgram)
-    {
-        m_editBufferSource = kEditBufferProgram;
-        selectProgram(program, false, true);
-    }
-    else if (m_editBufferSource > kEditBufferProgram)
-    {
-        selectProgram(program, false, true);
-    }
+    // Reached from another program, the edit buffer gives what the host
+    // lists for it: the bank's 128th patch.
+    m_editBufferSource = kEditBufferProgram;
+    selectProgram(program, false, true);
 }
 
 void Zentrova::selectProgram(int index, bool keepEditBuffer, bool load)

@@ -154,6 +154,19 @@ TEST_P(FactoryPrograms, AMidiProgramChangeSelectsWhatTheHostsSelectionDoes)
     }
 }
 
+TEST_P(FactoryPrograms, TheHostsSelectionOfTheCurrentProgramKeepsItsEditsAMidiChangeReloadsIt)
+{
+    plugin->dispatch(effSetProgram, 0, 5);
+    const std::vector<float> factory = parameters();
+    plugin->setParameter(2, factory[2] < 0.5f ? 0.8f : 0.2f);
+    const std::vector<float> edited = parameters();
+    // As a host sends it after restoring its project's chunk.
+    plugin->dispatch(effSetProgram, 0, 5);
+    EXPECT_EQ(parameters(), edited);
+    midiProgramChange(5);
+    EXPECT_EQ(parameters(), factory);
+}
+
 TEST_P(FactoryPrograms, AnUneditedProgramChunkIsTheProgramItHolds)
 {
     const std::vector<std::string> fresh = listed(*plugin);

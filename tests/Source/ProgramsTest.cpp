@@ -322,7 +322,9 @@ TEST_P(Programs, PatchesFrom127OnArePlayedAsTheEditBuffer)
     char name[] = "Renamed";
     dispatch(effSetProgramName, 0, 0, name);
     setProgram(127);
-    EXPECT_EQ(currentName(), "P151") << "program 127 reloads the edit buffer's patch";
+    EXPECT_EQ(currentName(), "Renamed") << "the current program selected again stays as it is";
+    zentrova().stepProgram(0);
+    EXPECT_EQ(currentName(), "P151") << "stepping reloads the edit buffer's patch";
 
     setProgram(3);
     EXPECT_EQ(currentProgram(), 3);
