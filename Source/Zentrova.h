@@ -13,6 +13,7 @@
 #include "Source/HostEvents.h"
 #include "Source/MidiProgramEntry.h"
 #include "Source/ProgramChangeWorker.h"
+#include "Source/ProgramChoice.h"
 #include "Source/ProgramList.h"
 #include "Source/RoutingTable.h"
 #include "Source/SharedPrograms.h"
@@ -137,9 +138,9 @@ public:
     virtual void convertPatchesAt(const std::string& address);
     // Selects a patch of the current bank by its list index: 0-126 as that
     // program, later ones as the edit buffer (program 127). With load it is
-    // loaded; when it cannot be, program 0 with the default patch. A factory
-    // program whose file is damaged or missing keeps its number and plays
-    // the default patch under the name its slot lists.
+    // loaded. A program that gives no patch (an empty slot, a file missing
+    // or damaged) keeps its number and plays the default patch under the
+    // name its slot lists.
     virtual void selectProgram(int index, bool keepEditBuffer, bool load);
     // The edit buffer's source while program 127 is current: kNoProgramSource
     // while it holds a patch no program gives.
@@ -175,6 +176,10 @@ public:
 
     // The MIDI bank table's program of the current MIDI bank.
     MidiProgramEntry getMidiProgramEntry(int program);
+    // What a MIDI program change of a MIDI bank selects: the program of the
+    // host's lists the table names, with what it plays, as the host's
+    // selection of it plays it; not found when the table gives it nothing.
+    ProgramChoice midiProgramChoice(int bank, int program);
     void setMidiProgramPath(int program, const std::string& path);
 
     // Saves the edit state's patch as name in formats into that disk
@@ -240,6 +245,7 @@ public:
     std::string getCurrentBankAddress() const override;
     bool findLibraryPatch(const Uuid& uuid, PatchInfo& info) override;
     int showLibraryPatch(const PatchInfo& info) override;
+    bool findListedPatch(const ZentrovaState& state, PatchInfo& info) override;
     PatchFileSettings getPatchFileSettings() const override;
 
     // Null while the instance has no editor.

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <time.h>
 
+#include "Source/ProgramChoice.h"
 #include "Source/Voices/Voice.h"
 #include "Source/editorport/EditorTags.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
+#include "Source/shared/FileAccess.h"
 #include "Source/shared/Utf8.h"
 #include "Source/state/StatePatchConverter.h"
 #include "patches/Configuration.h"
@@ -17,7 +19,6 @@
 
 namespace
 {
-constexpr char kEmptyProgramName[] = "empty";
 // Where a patch memory's bank address ends and its patch name begins.
 constexpr char kMemorySeparator = '#';
 } // namespace
@@ -35,26 +36,14 @@ void Zentrova::applyPendingProgram(int lane, std::int64_t time)
 
 void Zentrova::setProgram(VstInt32 program)
 {
-    if (program < 0 || program >= kNumPrograms)
+    // The current program stays as it is, edits and all: a host sends its
+    // program again after restoring the chunk that holds them.
+    if (program < 0 || program >= kNumPrograms || program == m_curProgram)
         return;
-    if (program < kEditBufferProgram)
-    {
-        if (program != m_curProgram)
-            selectProgram(program, false, true);
-        return;
-    }
-    // The edit buffer gives what the host lists for it: the bank's 128th
-    // patch once another program played, the later patch it holds afresh,
-    // and a patch that no program gives as it is.
-    if (m_curProgram != kEditBufferProgram)
-    {
-        m_editBufferSource = kEditBufferProgram;
-        selectProgram(program, false, true);
-    }
-    else if (m_editBufferSource > kEditBufferProgram)
-    {
-        selectProgram(program, false, true);
-    }
+    // Reached from another program, the edit buffer gives what the host
+    // lists for it: the bank's 128th patch.
+    m_editBufferSource = kEditBufferProgram;
+    selectProgram(program, false, true);
 }
 
 void Zentrova::selectProgram(int index, bool keepEditBuffer, bool load)
@@ -96,21 +85,15 @@ bool Zentrova::chooseProgram(int index, bool keepEditBuffer, bool load)
         return false;
     }
     const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
-    const PatchInfoPointer patch = toLoad >= 0 && toLoad < static_cast<int>(bank->patches.size())
-                                       ? bank->patches[static_cast<std::size_t>(toLoad)]
-                                       : nullptr;
-    if (patch && (patch->patchType & kFileTypeInvalid) != 0)
-    {
-        // A factory program whose file is gone keeps its number: what the
-        // host saved as this program must not land on another patch.
-        m_stateHandler.setDefaultPatch(patch->name);
-    }
-    else if (!(patch && loadPatch(patch->address, toLoad)))
-    {
-        m_stateHandler.setDefaultPatch();
-        m_curProgram = 0;
-        m_editBufferSource = kEditBufferProgram;
-    }
+    const ProgramChoice choice = ProgramChoice::of(bank->info.address, bank->patches, toLoad);
+    // A program that gives no patch keeps its number and its name: what the
+    // host saved as this program must not land on another.
+    // The effect's voices play its input rather than a saw in its place.
+    const bool playsInput = m_flavour.numInputs > 0;
+    if (!choice.file)
+        m_stateHandler.setDefaultPatch(choice.name, playsInput);
+    else if (!loadPatch(choice.file->address, toLoad))
+        m_stateHandler.setDefaultPatch(choice.unusableFileName(), playsInput);
     setEditorParameter(EditorTag::kRefreshBankViews, 0.0f);
     return true;
 }
@@ -286,7 +269,13 @@ std::string Zentrova::recallPatchMemory(int memory, bool select)
     if (select)
     {
         selectBank(bankAddress, false);
-        selectProgram(findProgramByAddress(patchAddress), true, true);
+        const int program = findProgramByAddress(patchAddress);
+        // A new instance whose bank holds no patch starts from the built-in
+        // default patch, as a host that restores parameters alone expects.
+        if (m_opening && program >= static_cast<int>(m_programs.currentBank()->patches.size()))
+            m_stateHandler.setDefaultPatch();
+        else
+            selectProgram(program, true, true);
     }
     return bankAddress;
 }
@@ -602,22 +591,40 @@ void Zentrova::takeLaterChanges(ZentrovaState& state)
     }
 }
 
-void Zentrova::changeMidiProgram(int bank, int program)
+ProgramChoice Zentrova::midiProgramChoice(int bank, int program)
 {
     const std::string path = midiProgramPath(bank, program);
     if (path.empty())
-        return;
-    const PatchTreeNode::Pointer node = patchTree().findNode(path);
-    if (!node)
-        return;
+    {
+        // While the table names no patch at all, bank 0's programs are the
+        // factory default bank's, its empty slots too, as the host lists them.
+        const std::string programs = patchTree().factoryProgramsAddress();
+        if (bank != 0 || m_pConfiguration->hasMidiBankPaths() || programs.empty() || program < 0)
+            return ProgramChoice();
+        ProgramList::Patches patches;
+        patchTree().collectPatches(patches, programs);
+        return ProgramChoice::of(programs, patches, program);
+    }
+    // A patch's address is its bank's followed by its name; the bank's list
+    // also holds the stand-in of a patch whose file is missing or damaged.
     const std::size_t slash = path.rfind('/');
-    const std::string name =
-        node->isLeaf() ? node->getName() : slash != std::string::npos ? path.substr(slash + 1) : std::string();
-    if (name.empty())
+    const std::string bankAddress = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    ProgramList::Patches patches;
+    patchTree().collectPatches(patches, bankAddress);
+    const auto listed = std::find_if(patches.begin(), patches.end(),
+                                     [&path](const PatchInfoPointer& patch) { return patch->address == path; });
+    if (listed == patches.end())
+        return ProgramChoice();
+    return ProgramChoice::of(bankAddress, patches, static_cast<int>(listed - patches.begin()));
+}
+
+void Zentrova::changeMidiProgram(int bank, int program)
+{
+    const ProgramChoice choice = midiProgramChoice(bank, program);
+    if (!choice.found())
         return;
-    const std::shared_ptr<PatchTreeBranch> parent = node->getParent();
-    selectBank(parent ? parent->getAddress() : std::string(), false);
-    if (!chooseProgram(findProgramByAddress(path), true, true))
+    selectBank(choice.bankAddress, false);
+    if (getCurrentBankAddress() != choice.bankAddress || !chooseProgram(choice.index, true, true))
         return;
     // The host hears of it from the audio thread: this thread never calls
     // the host, so that an instance closing (which waits for it) cannot wait
@@ -789,6 +796,34 @@ int Zentrova::showLibraryPatch(const PatchInfo& info)
     return index;
 }
 
+bool Zentrova::findListedPatch(const ZentrovaState& state, PatchInfo& info)
+{
+    const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
+    for (const PatchInfoPointer& listed : bank->patches)
+    {
+        if (listed->name != state.m_patchData.name || (listed->patchType & kFileTypeInvalid) != 0)
+            continue;
+        // Read as a program selection reads it, so that both hold the
+        // patch as a chunk of it would.
+        ZentrovaState file(this);
+        file.m_patchInfo = *listed;
+        try
+        {
+            file.loadPatchFile(listed->lastFile(), listed->programInFile());
+        }
+        catch (const FileAccess::Exception&)
+        {
+            continue;
+        }
+        if (file.holdsSamePatch(state))
+        {
+            info = *listed;
+            return true;
+        }
+    }
+    return false;
+}
+
 ZentrovaStateOwner::PatchFileSettings Zentrova::getPatchFileSettings() const
 {
     return PatchFileSettings{static_cast<std::uint32_t>(m_pConfiguration->getPatchFormatFlags()),
@@ -834,7 +869,7 @@ bool Zentrova::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
     {
         if (index >= kNumPrograms)
             return false;
-        copyHostString(text, kEmptyProgramName, kVstMaxProgNameLen);
+        copyHostString(text, ProgramChoice::kEmptyName, kVstMaxProgNameLen);
         return true;
     }
     copyHostName(text, bank->patches[static_cast<std::size_t>(patch)]->shownName(), kVstMaxProgNameLen);

@@ -52,6 +52,19 @@ bool isMidiByte(int value)
     return value >= 0 && value < 128;
 }
 
+// The default patch with the audio input as its sound: the track as it
+// comes while a key is held, one voice whatever the chord, through a filter
+// that stays open whatever the key.
+struct InputDefault
+{
+    int index;
+    const char* text;
+};
+const InputDefault kInputDefaults[] = {
+    {Param::Osc1Waveform, "Audio Input"}, {Param::OscMix, "100"},           {Param::Function, "Mono"},
+    {Param::KbdPitchToFilter, "0"},       {Param::FilterType, "HP 2 Pole"}, {Param::FilterFreq, "16"},
+};
+
 constexpr char kEmptyPatchName[] = "Empty";
 // Far more same-named patches than any bank holds.
 constexpr int kMaxNameSuffix = 10000;
@@ -180,11 +193,16 @@ void ZentrovaState::setPatchName(const char* text)
     m_patchInfo.name = m_patchData.name;
 }
 
-void ZentrovaState::setDefaultPatch()
+void ZentrovaState::setDefaultPatch(bool playsInput)
 {
     // The objects too: the host's parameters, the engine and the next chunk
     // must all hold the patch the user hears.
     resetToDefaults();
+    if (playsInput)
+    {
+        for (const InputDefault& value : kInputDefaults)
+            applyValueText(value.index, value.text);
+    }
     m_patchInfo = PatchInfo();
     m_patchInfo.name = m_patchData.name;
     m_modified = false;
@@ -367,6 +385,20 @@ std::vector<std::string> ZentrovaState::storedValueTexts() const
     return texts;
 }
 
+bool ZentrovaState::holdsSamePatch(const ZentrovaState& other) const
+{
+    return patchText() == other.patchText();
+}
+
+std::string ZentrovaState::patchText() const
+{
+    ticpp::Element root("zentrova");
+    writePatchXml(root, false);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    return printer.Str();
+}
+
 bool ZentrovaState::writeChunkXml(ChunkBuffer& out, bool patchOnly) const
 {
     return writeChunkXml(out, patchOnly, m_patchData.name);
@@ -514,6 +546,9 @@ void ZentrovaState::resolveLibraryPatch(const ticpp::Element& root, const ticpp:
         m_patchInfo.uuid = uuidFromString(patchUuid);
         inLibrary = m_pZentrova->findLibraryPatch(m_patchInfo.uuid, found);
     }
+    // A program chunk names no library patch, yet may hold one unedited.
+    if (!inLibrary)
+        inLibrary = m_pZentrova->findListedPatch(*this, found);
     if (!inLibrary)
     {
         m_patchInfo.address.clear();

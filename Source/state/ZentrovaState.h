@@ -49,8 +49,9 @@ public:
     void setCurrent();
     void setPatchName(const char* text);
     // Makes the state the default patch, stored values and parameter
-    // objects alike, with no library record behind it.
-    void setDefaultPatch();
+    // objects alike, with no library record behind it; playsInput gives its
+    // voices the audio input, through an open filter, as their sound.
+    void setDefaultPatch(bool playsInput = false);
     // Applies the dependent-parameter rules for a changed parameter, or for
     // all with index -1. With lane -1 neither engine nor editor is told;
     // loading is set while a whole program is being applied; time is the
@@ -111,6 +112,8 @@ public:
     // of parameter objects, so the live ones (which the audio thread reads
     // and which may differ from the stored values) are never touched.
     std::vector<std::string> storedValueTexts() const;
+    // Both hold one patch as a chunk writes it: name, values and chords.
+    bool holdsSamePatch(const ZentrovaState& other) const;
 
     // The values of the built-in default patch, as DefaultPatchRecord holds
     // them.
@@ -142,6 +145,8 @@ private:
 
     bool writeChunkXml(ChunkBuffer& out, bool patchOnly, const std::string& name) const;
     void writePatchXml(ticpp::Element& parent, bool withUuid, const std::string& name) const;
+    // The "patch" element's text, without the uuid.
+    std::string patchText() const;
     void createParameters(bool withDefaults);
     // Reads one patch value text into the object and the stored values,
     // followed by the switch rules it triggers; returns the value.

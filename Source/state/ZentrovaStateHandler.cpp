@@ -56,7 +56,7 @@ bool ZentrovaStateHandler::loadPatchFile(const PatchInfo& info, int programIndex
     return loadLocked(info, programIndex);
 }
 
-void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
+void ZentrovaStateHandler::setDefaultPatch(const std::string& name, bool playsInput)
 {
     std::lock_guard<std::mutex> writing(m_chunkMutex);
     // As a patch is loaded: into the state the engine does not play, which
@@ -66,7 +66,7 @@ void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
     waitForEngine(*m_states[target]);
     ZentrovaState& state = *m_states[target];
     state.m_isCurrent = false;
-    state.setDefaultPatch();
+    state.setDefaultPatch(playsInput);
     if (!name.empty())
         state.setPatchName(name.c_str());
     m_editIndex.store(target, std::memory_order_release);

@@ -42,8 +42,9 @@ public:
     bool loadPatchFile(const PatchInfo& info, int programIndex);
     // Where a library patch could not be loaded: the default patch is read
     // into the inactive state and made the edit state, pending the switch,
-    // as a loaded patch is; named name when one is given.
-    void setDefaultPatch(const std::string& name = std::string());
+    // as a loaded patch is; named name when one is given; see
+    // ZentrovaState::setDefaultPatch for playsInput.
+    void setDefaultPatch(const std::string& name = std::string(), bool playsInput = false);
     // The edit state was just saved as the patch info describes: it takes
     // its record and name and is no longer edited.
     void takeSavedPatch(const PatchInfo& info);

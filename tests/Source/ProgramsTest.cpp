@@ -6,7 +6,6 @@
 #include "Source/Zentrova.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
-#include "Source/state/DefaultPatchRecord.h"
 #include "dsp/BasicWaves.h"
 #include "patches/Configuration.h"
 #include "patches/PatchFileHandler.h"
@@ -105,6 +104,22 @@ protected:
 
     std::string enginePatchName() { return zentrova().getStateHandler().getCurrentState().m_patchData.name; }
 
+    std::vector<float> parameters()
+    {
+        std::vector<float> values;
+        for (int index = 0; index < kParameterCount; ++index)
+            values.push_back(zentrova().getParameter(index));
+        return values;
+    }
+
+    // What an empty slot of the current bank plays: the default patch.
+    std::vector<float> emptySlotSound()
+    {
+        setProgram(126);
+        EXPECT_EQ(currentName(), "empty");
+        return parameters();
+    }
+
     void render()
     {
         std::vector<float> left(256), right(256);
@@ -197,10 +212,11 @@ TEST_P(Programs, AnEmptyLibraryNamesEveryProgramEmpty)
 
     zentrova().setParameter(1, 0.7f);
     setProgram(5);
-    EXPECT_EQ(currentProgram(), 0) << "no patch: program 0";
-    EXPECT_EQ(currentName(), "Default");
+    EXPECT_EQ(currentProgram(), 5) << "an empty slot keeps its number";
+    EXPECT_EQ(currentName(), "empty");
     zentrova().stepProgram(3);
     EXPECT_EQ(currentProgram(), 0);
+    EXPECT_EQ(currentName(), "empty");
 }
 
 TEST_P(Programs, BanksListTheLibraryIndentedByDepth)
@@ -306,7 +322,9 @@ TEST_P(Programs, PatchesFrom127OnArePlayedAsTheEditBuffer)
     char name[] = "Renamed";
     dispatch(effSetProgramName, 0, 0, name);
     setProgram(127);
-    EXPECT_EQ(currentName(), "P151") << "program 127 reloads the edit buffer's patch";
+    EXPECT_EQ(currentName(), "Renamed") << "the current program selected again stays as it is";
+    zentrova().stepProgram(0);
+    EXPECT_EQ(currentName(), "P151") << "stepping reloads the edit buffer's patch";
 
     setProgram(3);
     EXPECT_EQ(currentProgram(), 3);
@@ -319,7 +337,7 @@ TEST_P(Programs, PatchesFrom127OnArePlayedAsTheEditBuffer)
     EXPECT_EQ(currentName(), "Renamed") << "as any program selected again, it stays as it is";
 }
 
-TEST_P(Programs, AnUnusablePatchFallsBackToProgramZeroAndTheDefaultPatch)
+TEST_P(Programs, AnUnusablePatchKeepsItsProgramAndPlaysTheDefaultPatch)
 {
     addBank("Pads", 2);
     const std::string broken = addPatch("Pads", "Broken");
@@ -336,16 +354,18 @@ TEST_P(Programs, AnUnusablePatchFallsBackToProgramZeroAndTheDefaultPatch)
 
     setProgram(0);
     EXPECT_EQ(currentProgram(), 0);
-    EXPECT_EQ(currentName(), "Default");
+    EXPECT_EQ(currentName(), "Damaged: Broken") << "as the list will name it once read again";
     block();
-    EXPECT_EQ(enginePatchName(), "Default") << "the engine plays it too";
+    EXPECT_EQ(enginePatchName(), "Damaged: Broken") << "the engine plays it too";
+    const std::vector<float> played = parameters();
+    EXPECT_EQ(played, emptySlotSound());
 
     setProgram(1);
     ASSERT_EQ(programName(3), "Vanished");
     std::filesystem::remove(vanished);
     setProgram(3);
-    EXPECT_EQ(currentProgram(), 0);
-    EXPECT_EQ(currentName(), "Default");
+    EXPECT_EQ(currentProgram(), 3);
+    EXPECT_EQ(currentName(), "Missing: Vanished");
 }
 
 TEST_P(Programs, MemoriesRememberABankAndOneOfItsPatches)
@@ -597,12 +617,12 @@ TEST_P(Programs, AMidiProgramChangeToAnUnreadablePatchFallsBackToTheDefaultPatch
     ASSERT_EQ(enginePatchName(), "Lead");
 
     programChange(4);
-    EXPECT_EQ(currentName(), DefaultPatchRecord::instance().name);
-    EXPECT_EQ(currentProgram(), 0);
+    EXPECT_EQ(currentName(), "Damaged: P001");
+    EXPECT_EQ(currentProgram(), zentrova().findProgramByAddress(at("Pads/P001")));
     block();
-    EXPECT_EQ(enginePatchName(), DefaultPatchRecord::instance().name) << "as from the host";
-    for (int index = 0; index < kParameterCount; ++index)
-        ASSERT_EQ(zentrova().getParameter(index), DefaultPatchRecord::instance().values[index]) << index;
+    EXPECT_EQ(enginePatchName(), "Damaged: P001") << "as from the host";
+    const std::vector<float> played = parameters();
+    EXPECT_EQ(played, emptySlotSound());
 }
 
 TEST_P(Programs, MidiProgramChangesOnTheAudioThreadWhileTheHostReadsAndSelects)
@@ -817,5 +837,6 @@ TEST_P(Programs, ListedPatchesOutliveARebuildByAnotherInstance)
     EXPECT_EQ(other->getConfiguration()->getPatchTree()->findNode(at("Pads/")), nullptr);
     EXPECT_EQ(programName(2), "P002") << "the records stay with this instance's list";
     setProgram(1);
-    EXPECT_EQ(currentProgram(), 0) << "its file is gone";
+    EXPECT_EQ(currentProgram(), 1);
+    EXPECT_EQ(currentName(), "Missing: P001") << "its file is gone";
 }
