@@ -1,7 +1,6 @@
 #include "Source/SharedPrograms.h"
 
 #include "dsp/Lasting.h"
-#include "patches/PatchTypeBits.h"
 
 #include <chrono>
 #include <set>
@@ -30,10 +29,6 @@ bool statFile(const std::string& path, std::int64_t& size, std::int64_t& modifie
     return true;
 }
 
-bool isInvalid(const PatchInfo& patch)
-{
-    return (patch.patchType & kFileTypeInvalid) != 0;
-}
 } // namespace
 
 SharedPrograms& SharedPrograms::of(bool effect)
@@ -58,15 +53,14 @@ const PatchImage* SharedPrograms::find(int bank, int program) const
     return table->slots[bank][program].load(std::memory_order_acquire);
 }
 
-std::string SharedPrograms::keyOf(const PatchInfo& patch)
+std::string SharedPrograms::keyOf(const Slot& slot)
 {
-    // A missing or damaged program plays the default patch under its own name.
-    return isInvalid(patch) ? "\n" + patch.name : patch.address + "\n" + patch.lastFile();
+    return slot.file ? slot.file->address + "\n" + slot.file->lastFile() : "\n" + slot.name;
 }
 
-bool SharedPrograms::sameFile(const Held& held, const PatchInfo& patch)
+bool SharedPrograms::sameFile(const Held& held, const Slot& slot)
 {
-    if (isInvalid(patch))
+    if (!slot.file)
         return true;
     std::int64_t size = -1;
     std::int64_t modified = -1;
@@ -82,9 +76,7 @@ bool SharedPrograms::isCurrent(const std::vector<Slot>& slots) const
     std::set<std::string> named;
     for (const Slot& slot : slots)
     {
-        if (!slot.patch)
-            continue;
-        const std::string key = keyOf(*slot.patch);
+        const std::string key = keyOf(slot);
         if (!named.insert(key).second)
             continue;
         const auto held = m_held.find(key);
@@ -94,7 +86,7 @@ bool SharedPrograms::isCurrent(const std::vector<Slot>& slots) const
                 return false;
             continue;
         }
-        if (!sameFile(held->second, *slot.patch) ||
+        if (!sameFile(held->second, slot) ||
             table->slots[slot.bank][slot.program].load(std::memory_order_relaxed) != held->second.image.get())
             return false;
     }
@@ -114,15 +106,14 @@ void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
     std::vector<const PatchImage*> images(static_cast<std::size_t>(kBanks * kPrograms), nullptr);
     for (const Slot& slot : slots)
     {
-        if (!slot.patch || slot.bank < 0 || slot.bank >= kBanks || slot.program < 0 || slot.program >= kPrograms)
+        if (slot.bank < 0 || slot.bank >= kBanks || slot.program < 0 || slot.program >= kPrograms)
             continue;
-        const PatchInfo& patch = *slot.patch;
-        const std::string key = keyOf(patch);
+        const std::string key = keyOf(slot);
         auto found = kept.find(key);
         if (found == kept.end())
         {
             auto held = m_held.find(key);
-            if (held != m_held.end() && sameFile(held->second, patch))
+            if (held != m_held.end() && sameFile(held->second, slot))
             {
                 found = kept.emplace(key, std::move(held->second)).first;
                 m_held.erase(held);
@@ -131,12 +122,12 @@ void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
             {
                 Held fresh;
                 fresh.image = std::make_unique<PatchImage>();
-                if (!isInvalid(patch))
+                if (slot.file)
                 {
-                    fresh.file = patch.lastFile();
+                    fresh.file = slot.file->lastFile();
                     statFile(fresh.file, fresh.size, fresh.modified);
                 }
-                if (!load(patch, *fresh.image))
+                if (!load(slot, *fresh.image))
                     continue;
                 found = kept.emplace(key, std::move(fresh)).first;
             }

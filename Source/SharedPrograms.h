@@ -26,17 +26,19 @@ public:
     // they come.
     static constexpr std::size_t kMostPatches = 1024;
 
-    // One slot's patch: a library patch, or the default patch under a name
-    // where the list names a file that is missing or damaged.
+    // One slot's patch: a library patch's file, or the default patch under
+    // a name (an empty slot, or a program whose file is missing or
+    // damaged).
     struct Slot
     {
         int bank = 0;
         int program = 0;
-        PatchInfoPointer patch;
+        PatchInfoPointer file;
+        std::string name;
     };
-    // Reads a patch into an image on the calling thread; false when its
-    // file holds no usable patch.
-    using Loader = std::function<bool(const PatchInfo& patch, PatchImage& image)>;
+    // Reads a slot's patch into an image on the calling thread; false when
+    // its file holds no usable patch.
+    using Loader = std::function<bool(const Slot& slot, PatchImage& image)>;
 
     // The programs of one deliverable in this process.
     static SharedPrograms& of(bool effect);
@@ -72,8 +74,8 @@ private:
         std::atomic<const PatchImage*> slots[kBanks][kPrograms];
     };
 
-    static std::string keyOf(const PatchInfo& patch);
-    static bool sameFile(const Held& held, const PatchInfo& patch);
+    static std::string keyOf(const Slot& slot);
+    static bool sameFile(const Held& held, const Slot& slot);
     void retire(std::unique_ptr<PatchImage> image);
 
     // Made by the first update, under the mutex, and kept; audio threads

@@ -396,7 +396,8 @@ bool Zentrova::switchToSharedProgram(int bank, int program, VstInt32 time)
 
 void Zentrova::showSwitchedProgram()
 {
-    if (m_switchedProgram.exchange(-1, std::memory_order_acq_rel) < 0)
+    const int switched = m_switchedProgram.exchange(-1, std::memory_order_acq_rel);
+    if (switched < 0)
         return;
     const PatchImage* image = nullptr;
     std::uint64_t generation = 0;
@@ -413,16 +414,11 @@ void Zentrova::showSwitchedProgram()
     if (!image || m_stateHandler.switchGeneration() != generation)
         return;
     // The bank and program the host and the editor show follow the patch.
-    const std::string& address = image->info.address;
-    if (!address.empty())
-    {
-        if (const PatchTreeNode::Pointer node = patchTree().findNode(address))
-        {
-            const std::shared_ptr<PatchTreeBranch> parent = node->getParent();
-            selectBank(parent ? parent->getAddress() : std::string(), false);
-        }
-    }
-    const int index = address.empty() ? 0 : findProgramByAddress(address);
+    const ProgramChoice choice = midiProgramChoice(switched >> 8, switched & 0xFF);
+    if (!choice.found())
+        return;
+    selectBank(choice.bankAddress, false);
+    const int index = choice.index;
     if (!m_stateHandler.takeImageRecord(*image, generation))
         return;
     m_stateHandler.getEditState().m_programIndex = index;
@@ -438,35 +434,34 @@ void Zentrova::refreshSharedPrograms()
     for (int bank = 0; bank < banks && bank < SharedPrograms::kBanks; ++bank)
         for (int program = 0; program < SharedPrograms::kPrograms; ++program)
         {
-            const std::string path = midiProgramPath(bank, program);
-            if (path.empty())
-                continue;
-            if (PatchInfoPointer patch = patchTree().getPatchInfo(path))
-                slots.push_back(SharedPrograms::Slot{bank, program, std::move(patch)});
+            const ProgramChoice choice = midiProgramChoice(bank, program);
+            if (choice.found())
+                slots.push_back(SharedPrograms::Slot{bank, program, choice.file, choice.name});
         }
     if (!m_sharedPrograms.isCurrent(slots))
-        m_sharedPrograms.update(slots, [this](const PatchInfo& patch, PatchImage& image) {
-        ZentrovaState state(this);
-        state.m_patchInfo = patch;
-        if ((patch.patchType & kFileTypeInvalid) != 0)
-        {
-            state.setDefaultPatch();
-            state.setPatchName(patch.name.c_str());
-        }
-        else
-        {
-            try
+        m_sharedPrograms.update(slots, [this](const SharedPrograms::Slot& slot, PatchImage& image) {
+            // Read as selecting the program reads it.
+            ZentrovaState state(this);
+            if (slot.file)
             {
-                state.loadPatchFile(patch.lastFile(), patch.programInFile());
+                state.m_patchInfo = *slot.file;
+                try
+                {
+                    state.loadPatchFile(slot.file->lastFile(), slot.file->programInFile());
+                }
+                catch (const std::exception&)
+                {
+                    return false;
+                }
             }
-            catch (const std::exception&)
+            else
             {
-                return false;
+                state.setDefaultPatch(m_flavour.numInputs > 0);
+                state.setPatchName(slot.name.c_str());
             }
-        }
-        state.captureImage(image);
-        return true;
-    });
+            state.captureImage(image);
+            return true;
+        });
     // Made by the worker, once, for the rate this instance plays at.
     m_sharedWavesToPrepare.store(true, std::memory_order_release);
     ProgramChangeWorker::wake();
