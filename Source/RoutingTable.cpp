@@ -49,6 +49,7 @@ constexpr Route kRoutes[] = {
     // The voices take a program's filter settings at once, not by gliding.
     {EventCode::ProgramLoad, EventCode::ProgramLoad, kVoiceAndKeyboard},
     {EventCode::ProgramSwitched, EventCode::ProgramSwitched, RoutingTable::kKeyboard},
+    {EventCode::FadeVoices, EventCode::FadeVoices, RoutingTable::kAmpBank | RoutingTable::kKeyboard},
 };
 } // namespace
 

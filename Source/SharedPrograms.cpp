@@ -3,7 +3,6 @@
 #include "dsp/Lasting.h"
 
 #include <chrono>
-#include <set>
 
 #include <sys/stat.h>
 
@@ -50,7 +49,21 @@ const PatchImage* SharedPrograms::find(int bank, int program) const
     const Table* table = m_table.load(std::memory_order_acquire);
     if (!table || bank < 0 || bank >= kBanks || program < 0 || program >= kPrograms)
         return nullptr;
-    return table->slots[bank][program].load(std::memory_order_acquire);
+    const PatchImage* image = table->slots[bank][program].load(std::memory_order_acquire);
+    return image == nothing() ? nullptr : image;
+}
+
+bool SharedPrograms::playsNothing(int bank, int program) const
+{
+    const Table* table = m_table.load(std::memory_order_acquire);
+    return table && bank >= 0 && bank < kBanks && program >= 0 && program < kPrograms &&
+           table->slots[bank][program].load(std::memory_order_acquire) == nothing();
+}
+
+const PatchImage* SharedPrograms::nothing()
+{
+    static const PatchImage* const marker = reinterpret_cast<const PatchImage*>(&marker);
+    return marker;
 }
 
 std::string SharedPrograms::keyOf(const Slot& slot)
@@ -72,24 +85,35 @@ bool SharedPrograms::isCurrent(const std::vector<Slot>& slots) const
     std::lock_guard<std::mutex> lock(m_mutex);
     const Table* table = m_table.load(std::memory_order_relaxed);
     if (!table)
-        return slots.empty();
-    std::set<std::string> named;
+        return false;
+    std::vector<bool> given(static_cast<std::size_t>(kBanks * kPrograms), false);
+    std::map<std::string, bool> unchanged;
     for (const Slot& slot : slots)
     {
-        const std::string key = keyOf(slot);
-        if (!named.insert(key).second)
+        if (slot.bank < 0 || slot.bank >= kBanks || slot.program < 0 || slot.program >= kPrograms)
             continue;
+        given[static_cast<std::size_t>(slot.bank * kPrograms + slot.program)] = true;
+        const PatchImage* entry = table->slots[slot.bank][slot.program].load(std::memory_order_relaxed);
+        const std::string key = keyOf(slot);
         const auto held = m_held.find(key);
         if (held == m_held.end())
         {
-            if (m_held.size() < kMostPatches)
+            // Not held: beyond the bound, as before.
+            if (entry != nullptr || m_held.size() < kMostPatches)
                 return false;
             continue;
         }
-        if (!sameFile(held->second, slot) ||
-            table->slots[slot.bank][slot.program].load(std::memory_order_relaxed) != held->second.image.get())
+        auto known = unchanged.find(key);
+        if (known == unchanged.end())
+            known = unchanged.emplace(key, sameFile(held->second, slot)).first;
+        if (!known->second || entry != held->second.image.get())
             return false;
     }
+    for (int bank = 0; bank < kBanks; ++bank)
+        for (int program = 0; program < kPrograms; ++program)
+            if (!given[static_cast<std::size_t>(bank * kPrograms + program)] &&
+                table->slots[bank][program].load(std::memory_order_relaxed) != nothing())
+                return false;
     return true;
 }
 
@@ -103,7 +127,7 @@ void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
         m_table.store(table, std::memory_order_release);
     }
     std::map<std::string, Held> kept;
-    std::vector<const PatchImage*> images(static_cast<std::size_t>(kBanks * kPrograms), nullptr);
+    std::vector<const PatchImage*> images(static_cast<std::size_t>(kBanks * kPrograms), nothing());
     for (const Slot& slot : slots)
     {
         if (slot.bank < 0 || slot.bank >= kBanks || slot.program < 0 || slot.program >= kPrograms)
@@ -138,6 +162,11 @@ void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
         }
         images[static_cast<std::size_t>(slot.bank * kPrograms + slot.program)] = found->second.image.get();
     }
+    // Given but not held (beyond the bound, or unreadable): read when asked.
+    for (const Slot& slot : slots)
+        if (slot.bank >= 0 && slot.bank < kBanks && slot.program >= 0 && slot.program < kPrograms &&
+            images[static_cast<std::size_t>(slot.bank * kPrograms + slot.program)] == nothing())
+            images[static_cast<std::size_t>(slot.bank * kPrograms + slot.program)] = nullptr;
     for (int bank = 0; bank < kBanks; ++bank)
         for (int program = 0; program < kPrograms; ++program)
             table->slots[bank][program].store(images[static_cast<std::size_t>(bank * kPrograms + program)],

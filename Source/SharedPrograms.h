@@ -51,6 +51,9 @@ public:
     // Audio thread: the image of a MIDI bank's program, or null while none
     // is held. Never waits, locks or allocates.
     const PatchImage* find(int bank, int program) const;
+    // Audio thread: the program gave nothing to play when the slots were
+    // last told (an empty or missing slot of the MIDI bank table).
+    bool playsNothing(int bank, int program) const;
 
     // Host threads: holds what the slots give and nothing else, reading
     // again only the patches whose files changed (or that are new).
@@ -73,6 +76,8 @@ private:
     {
         std::atomic<const PatchImage*> slots[kBanks][kPrograms];
     };
+    // Marks a slot that plays nothing.
+    static const PatchImage* nothing();
 
     static std::string keyOf(const Slot& slot);
     static bool sameFile(const Held& held, const Slot& slot);

@@ -156,6 +156,9 @@ void Zentrova::resume()
     refreshSharedPrograms();
     m_heldEvents.clear();
     m_holding = false;
+    m_waitingForPatch = false;
+    m_programDue = false;
+    m_lastBlockSounded = false;
     m_processedFrames = 0;
     prefaultUserWaves(m_stateHandler.getCurrentState());
     applyPendingProgram(ControlLane::kResume);
@@ -391,11 +394,14 @@ void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFram
     }
     if (!m_eventsProcessed)
         processEvents(nullptr);
+    if (m_holding)
+        releaseHeldEvents(false, sampleFrames);
     m_pTempo->processBlock(sampleFrames);
     const std::int64_t gatedGroups =
         m_keyboardHandler.processBlock(m_controlCues, m_groupMasks, m_groupLevels, getControlTickPhase());
     const bool sounding = m_pVoice->process(m_controlCues, inputs, m_mixBuffer, sampleFrames, gatedGroups,
                                             m_groupMasks, m_groupLevels);
+    m_lastBlockSounded = sounding;
     m_controlTickPhase.store((getControlTickPhase() + sampleFrames) % Engine::kTickFrames, std::memory_order_relaxed);
     if (m_effectsSection.delayTempoFromHost())
         m_effectsSection.setTempo(static_cast<float>(m_pTempo->getTempo()));
@@ -498,8 +504,9 @@ void Zentrova::beginBlock()
     // MIDI may arrive before the block wakes the engine.
     catchUpTempo();
     m_pTempo->beginBlock();
+    m_notesBegunInBlock = false;
     if (m_stateHandler.isSwitchPending() && m_stateHandler.toggleState())
-        applyPendingProgram(ControlLane::kBlockStart);
+        playCurrentProgram(0);
     const bool playing = m_pTempo->isTransportPlaying();
     if (m_transportRunning && !playing)
     {
@@ -510,8 +517,6 @@ void Zentrova::beginBlock()
     }
     m_transportRunning = playing;
     m_keyboardOverflow = false;
-    if (m_holding)
-        releaseHeldEvents(false);
     if (m_hostDisplayPending.exchange(false, std::memory_order_acq_rel))
         AudioEffectX::updateDisplay();
 }

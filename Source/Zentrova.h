@@ -65,6 +65,8 @@ public:
     // Above this host rate the echo's memory would grow without a bound: the
     // engine runs as at this rate and the outputs stay silent.
     static constexpr float kHighestSampleRate = 768000.0f;
+    // A program change fades the voices still sounding out over this long.
+    static constexpr double kProgramFadeSeconds = 0.005;
 
     // The control queues, by what they feed.
     enum ControlCueIndex
@@ -308,12 +310,22 @@ private:
     void showSwitchedProgram();
     // Audio thread: the MIDI after a program change waits for its patch.
     void holdEvent(const VstMidiEvent& event);
-    // Audio thread, at a block start: once the patch has arrived (or waiting
-    // has lasted too long), the events waiting are translated, their
-    // spacing kept, from the start of the block.
-    void releaseHeldEvents(bool force);
+    // Audio thread: the engine plays the current state's patch from a
+    // sample of the block on. Voices still sounding fade out first
+    // (kProgramFadeSeconds), and the program and the MIDI after it wait
+    // for the fade.
+    void playCurrentProgram(std::int64_t time);
+    bool voicesSound() const;
+    // Audio thread, before a block of frames is rendered: once the patch
+    // waited for has arrived (or waiting has lasted too long) and a fade has
+    // ended, the program is played and the events waiting are translated
+    // from there, their spacing kept. force plays them at once.
+    void releaseHeldEvents(bool force, VstInt32 frames);
     bool heldPatchArrived() const;
     void translateAt(const VstMidiEvent& event, VstInt32 time);
+    // A program change or bank select, which comes before the other events
+    // of its sample.
+    static bool leadsItsSample(const VstMidiEvent& event);
     // Any thread: the parameter was changed in the edit state; a patch a
     // program change loaded meanwhile takes the change too.
     void noteLaterChange(int index, float value, ZentrovaState& written, int lane);
@@ -417,6 +429,15 @@ private:
     // asked for when it began) or has been waited for too long.
     HeldEvents m_heldEvents;
     bool m_holding = false;
+    bool m_waitingForPatch = false;
+    // A fade before a program: the program plays at this place on the time
+    // line.
+    bool m_programDue = false;
+    std::int64_t m_programDueAt = 0;
+    // Whether voices may sound: the last block's voices, or notes begun in
+    // this block before a program change.
+    bool m_lastBlockSounded = false;
+    bool m_notesBegunInBlock = false;
     std::uint32_t m_awaitedProgramChange = 0;
     // Where the wait began, on the time line below.
     std::int64_t m_holdingSince = 0;

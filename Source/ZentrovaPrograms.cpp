@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "Source/ProgramChoice.h"
+#include "Source/Voices/EventCodes.h"
 #include "Source/Voices/Voice.h"
 #include "Source/editorport/EditorTags.h"
 #include "Source/patchtree/PatchTree.h"
@@ -32,6 +33,33 @@ void Zentrova::applyPendingProgram(int lane, std::int64_t time)
         parameterChanged(index);
     for (std::int64_t tag : {EditorTag::kResetParameterMonitor, EditorTag::kRefreshBankViews})
         setEditorParameter(tag, 0.0f);
+}
+
+void Zentrova::playCurrentProgram(std::int64_t time)
+{
+    if (!voicesSound())
+    {
+        applyPendingProgram(ControlLane::kBlockStart, time);
+        return;
+    }
+    // With the patch they began in: the voices end before the program
+    // starts, so that neither jumps.
+    const auto fade = static_cast<std::int64_t>(kProgramFadeSeconds * getSampleRate() + 0.5);
+    setPseudoParameter(ControlLane::kBlockStart, EventCode::FadeVoices, 2 * fade, time);
+    m_notesBegunInBlock = false;
+    m_lastBlockSounded = false;
+    m_programDue = true;
+    m_programDueAt = m_processedFrames + time + fade;
+    if (!m_holding)
+    {
+        m_holding = true;
+        m_holdingSince = m_processedFrames + time;
+    }
+}
+
+bool Zentrova::voicesSound() const
+{
+    return m_lastBlockSounded || m_notesBegunInBlock;
 }
 
 void Zentrova::setProgram(VstInt32 program)
@@ -358,12 +386,18 @@ void Zentrova::onMidiProgramChange(int program, VstInt32 time)
         m_keyboardHandler.letGoOfChords();
         serveProgramChangeRequest();
         if (m_stateHandler.isSwitchPending() && m_stateHandler.toggleState())
-            applyPendingProgram(ControlLane::kBlockStart, time);
+            playCurrentProgram(time);
         return;
     }
-    // What follows the change waits for its patch.
-    m_holding = true;
-    m_holdingSince = m_processedFrames + time;
+    // What follows the change waits for its patch, unless the program played
+    // nothing when the process last looked: the worker looks again, and
+    // nothing waits for what is most likely nothing.
+    if (!m_sharedPrograms.playsNothing(bank, program))
+    {
+        m_waitingForPatch = true;
+        m_holding = true;
+        m_holdingSince = m_processedFrames + time;
+    }
     // A host that processes without ever resuming the instance gets the
     // worker started here, once.
     if (!ProgramChangeWorker::wake())
@@ -380,7 +414,7 @@ bool Zentrova::switchToSharedProgram(int bank, int program, VstInt32 time)
     std::uint64_t generation = 0;
     if (!m_stateHandler.switchToImage(*image, 0, generation))
         return false;
-    applyPendingProgram(ControlLane::kBlockStart, time);
+    playCurrentProgram(time);
     m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel);
     m_switchedSequence.fetch_add(1, std::memory_order_acq_rel);
     m_switchedImage.store(image, std::memory_order_relaxed);

@@ -271,6 +271,7 @@ void KeyboardHandler::handleCode(std::int64_t code, std::int64_t value)
         setChordMemory(value == 1);
         break;
     case EventCode::AllNotesOff:
+    case EventCode::FadeVoices:
         allNotesOff();
         break;
     case EventCode::ClockGateOn:

@@ -143,3 +143,54 @@ TEST_P(ProgramChangeTiming, RendersWhateverTheProcessLevelAreTheOfflineRender)
         EXPECT_EQ(first, -1) << "level " << level << ": differs from sample " << first;
     }
 }
+
+// A change while a chord's attack or its tail sounds: the voices fade out on
+// their own patch, so the output steps and peaks no more than either
+// patch's own chord does.
+TEST_P(ProgramChangeTiming, ASwitchDuringAnAttackOrATailMakesNoStepOfItsOwn)
+{
+    if (GetParam().isEffect)
+        GTEST_SKIP() << "the instrument's programs show it";
+    const auto largestStep = [](const std::vector<float>& samples, std::int64_t from, std::int64_t to) {
+        float step = 0.0f;
+        for (std::int64_t i = std::max<std::int64_t>(from, 1); i < to; ++i)
+            step = std::max(step, std::fabs(samples[static_cast<std::size_t>(i)] - samples[static_cast<std::size_t>(i - 1)]));
+        return step;
+    };
+    const auto peak = [](const std::vector<float>& samples) {
+        float most = 0.0f;
+        for (const float sample : samples)
+            most = std::max(most, std::fabs(sample));
+        return most;
+    };
+    struct Switch
+    {
+        int from;
+        int to;
+        std::int64_t after;
+    };
+    constexpr std::int64_t kNotes = kRate / 4;
+    constexpr std::int64_t kLength = kRate * 3;
+    // During the attack of a rim shot, and in the tail of a ringing chord.
+    for (const Switch change : {Switch{127, 65, 100}, Switch{127, 65, 288}, Switch{127, 65, 1000},
+                                Switch{105, 106, kRate}})
+    {
+        std::vector<std::vector<float>> alone;
+        for (const int program : {change.from, change.to})
+        {
+            std::vector<TimedEvent> events{{0, midiEvent(0, 0xC0, program)}};
+            addChord(events, kNotes, kRate / 2);
+            alone.push_back(render(events, kLength, kVstProcessLevelOffline, 512));
+        }
+        std::vector<TimedEvent> events{{0, midiEvent(0, 0xC0, change.from)},
+                                       {kNotes + change.after, midiEvent(0, 0xC0, change.to)}};
+        addChord(events, kNotes, kRate / 2);
+        const std::vector<float> switched = render(events, kLength, kVstProcessLevelOffline, 512);
+        const float ownStep = std::max(largestStep(alone[0], 0, kLength), largestStep(alone[1], 0, kLength));
+        const std::int64_t at = kNotes + change.after;
+        EXPECT_LE(largestStep(switched, at - kRate / 200, at + kRate / 20), ownStep * 1.01f)
+            << change.from << " to " << change.to << " after " << change.after;
+        EXPECT_LE(peak(switched), std::max(peak(alone[0]), peak(alone[1])) * 1.01f)
+            << change.from << " to " << change.to << " after " << change.after;
+    }
+}

@@ -3,6 +3,7 @@
 // changes, chunks of patches outside the library, saving and snapshots.
 
 #include "Source/Voices/Voice.h"
+#include "Source/SharedPrograms.h"
 #include "Source/Zentrova.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
@@ -521,9 +522,10 @@ TEST_P(Programs, InRealTimeTheNotesAfterAChangeWaitForAPatchTheProcessDoesNotHol
 {
     addBank("Pads", 2);
     open();
-    // Named in the table behind the instance's back: the process holds no
-    // image of it.
-    zentrova().getConfiguration()->setMidiBankPath(0, 7, at("Pads/P001"));
+    zentrova().setMidiProgramPath(7, at("Pads/P001"));
+    // As beyond the bound of what the process holds: it holds no image of it.
+    SharedPrograms::of(isEffect()).update({SharedPrograms::Slot{0, 7, nullptr, "unread"}},
+                                          [](const SharedPrograms::Slot&, PatchImage&) { return false; });
     struct NoThread
     {
         NoThread() { ProgramChangeWorker::serveByHand([](void*) {}, nullptr); }
