@@ -135,10 +135,10 @@ void Zentrova::refreshPatchLists(const std::string& address, bool rescan)
     std::vector<BankInfo> banks;
     tree.collectAll(banks);
     m_programs.setBanks(std::move(banks));
-    const BankInfo bank = m_programs.currentBank()->info;
+    const std::shared_ptr<const ProgramList::Bank> current = m_programs.currentBank();
     ProgramList::Patches patches;
-    tree.collectPatches(patches, bank.address);
-    m_programs.setCurrentBank(bank, std::move(patches));
+    tree.collectPatches(patches, current->info.address);
+    m_programs.replaceCurrentBank(current, current->info, std::move(patches));
     // Opening does it at its first resume.
     if (!m_opening)
         refreshSharedPrograms();
