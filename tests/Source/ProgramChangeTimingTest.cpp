@@ -93,15 +93,22 @@ INSTANTIATE_FOR_BOTH_DELIVERABLES(ProgramChangeTiming);
 // each measured over its own 1.2 s: the switch loses nothing of it.
 TEST_P(ProgramChangeTiming, AChordOnTheChangesTickSoundsAsTheSameChordAfterIt)
 {
-    const std::vector<int> programs = GetParam().isEffect ? std::vector<int>{1, 8, 16, 30, 45}
-                                                          : std::vector<int>{32, 8, 40, 56, 72, 88, 104, 120};
+    std::vector<int> programs = GetParam().isEffect ? std::vector<int>{1, 8, 16, 30, 45}
+                                                    : std::vector<int>{32, 8, 40, 56, 72, 88, 104, 120};
     struct Mode
     {
         VstInt32 level;
         int block;
     };
-    for (const Mode mode : {Mode{kVstProcessLevelOffline, 512}, Mode{kVstProcessLevelOffline, 64},
-                            Mode{kVstProcessLevelUnknown, 512}, Mode{kVstProcessLevelRealtime, 256}})
+    std::vector<Mode> modes{{kVstProcessLevelOffline, 512}, {kVstProcessLevelOffline, 64},
+                            {kVstProcessLevelUnknown, 512}, {kVstProcessLevelRealtime, 256}};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The code, not the sound, is what a sanitizer checks.
+    programs.resize(2);
+    modes.resize(3);
+    modes.erase(modes.begin() + 1);
+#endif
+    for (const Mode mode : modes)
         for (int program : programs)
         {
             std::vector<TimedEvent> onTick{{kChange, midiEvent(0, 0xC0, program)}};
