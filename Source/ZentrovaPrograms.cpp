@@ -37,10 +37,16 @@ void Zentrova::setProgram(VstInt32 program)
 {
     if (program < 0 || program >= kNumPrograms)
         return;
+    // The host chose it and knows: told of a changed display, a host may
+    // take the program for one the user edited since.
+    const auto choose = [this, program] {
+        if (chooseProgram(program, false, true))
+            refreshEditorDisplay();
+    };
     if (program < kEditBufferProgram)
     {
         if (program != m_curProgram)
-            selectProgram(program, false, true);
+            choose();
         return;
     }
     // The edit buffer gives what the host lists for it: the bank's 128th
@@ -49,11 +55,11 @@ void Zentrova::setProgram(VstInt32 program)
     if (m_curProgram != kEditBufferProgram)
     {
         m_editBufferSource = kEditBufferProgram;
-        selectProgram(program, false, true);
+        choose();
     }
     else if (m_editBufferSource > kEditBufferProgram)
     {
-        selectProgram(program, false, true);
+        choose();
     }
 }
 

@@ -682,6 +682,10 @@ struct EditorHost::Impl
         case audioMasterEndEdit:
             line("host %d endEdit %d", e.number, index);
             return false;
+        case audioMasterUpdateDisplay:
+            // Some hosts take it for an edit of the parameters.
+            line("host %d updateDisplay", e.number);
+            return false;
         case audioMasterIdle:
             line("host %d idle", e.number);
             answer = 1;

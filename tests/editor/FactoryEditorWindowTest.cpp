@@ -167,3 +167,18 @@ TEST_F(FactoryEditorWindow, EachEditorComesBackInTheEditModeItsUserLeftItIn)
     EXPECT_EQ(differences(keys, reopened, wheels), 0) << "KEYS again after the reopen";
     EXPECT_EQ(differences(keys, reopened, harmonics), 0);
 }
+
+TEST_F(FactoryEditorWindow, AHostsProgramChangeWithTheEditorOpenTellsTheHostOfNoEdit)
+{
+    REQUIRE_DISPLAY();
+    // A host that chose the program knows of it: a notice back, automation
+    // or a changed display, marks the program as edited (Ardour's "*").
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nmark program\nprogram 108\nprocess 2\nsettle\nprogram 127\n"
+                                          "process 2\nsettle\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    const int from = run.find("mark program");
+    EXPECT_TRUE(run.after("host 1 automate ", from).empty()) << run.text();
+    EXPECT_TRUE(run.after("host 1 updateDisplay", from).empty()) << run.text();
+}
