@@ -143,6 +143,20 @@ void showMissingImages(CFrame* frame)
     frame->addView(notice);
 }
 
+// The control a press went to, inside the containers that passed it on.
+CView* pressedView(CViewContainer* container)
+{
+    CView* view = container->getMouseDownView();
+    while (view && view->isTypeOf("CViewContainer"))
+    {
+        CView* inner = static_cast<CViewContainer*>(view)->getMouseDownView();
+        if (!inner)
+            break;
+        view = inner;
+    }
+    return view;
+}
+
 std::string lowerCase(std::string text)
 {
     for (char& c : text)
@@ -362,6 +376,7 @@ void ZentrovaEditor::destroyWindow()
     m_paramMonitor = nullptr;
     m_guiInfo.monitors().clear();
     m_monitoredView = nullptr;
+    m_letGoView = nullptr;
     m_hoverStampSet = false;
     m_lastUpdatedControl = nullptr;
     m_midiWidgets.clear();
@@ -463,6 +478,9 @@ void ZentrovaEditor::monitorStep(bool learnedSeen)
 {
     if (!m_paramMonitor || m_paramMonitor->isActive() || !m_frame)
     {
+        if (m_paramMonitor && m_frame && m_paramMonitor->isActive())
+            if (CView* pressed = pressedView(m_frame))
+                m_letGoView = pressed;
         m_hoverStampSet = false;
         return;
     }
@@ -487,6 +505,13 @@ void ZentrovaEditor::monitorStep(bool learnedSeen)
         CPoint where;
         if (m_frame->getCurrentMouseLocation(where))
             candidate = m_frame->getViewAt(where, true);
+        // A control let go of gives the display back after its hold, with
+        // the pointer on it or not; it shows again once the pointer comes
+        // back to it.
+        if (candidate && candidate == m_letGoView)
+            candidate = nullptr;
+        else
+            m_letGoView = nullptr;
     }
     if (candidate == m_monitoredView)
     {

@@ -163,6 +163,9 @@ private:
     // A push was refused: the next idle shows every value afresh.
     std::atomic<bool> m_refreshNeeded{false};
     CView* m_monitoredView = nullptr;
+    // The control last pressed: under the pointer it is not shown again
+    // until the pointer has left it.
+    CView* m_letGoView = nullptr;
     // The frame's hover stamp when the view under the pointer was last
     // looked for; unset when something else chose the monitor's view.
     std::uint64_t m_hoverStamp = 0;

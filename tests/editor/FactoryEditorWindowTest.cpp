@@ -182,3 +182,33 @@ TEST_F(FactoryEditorWindow, AHostsProgramChangeWithTheEditorOpenTellsTheHostOfNo
     EXPECT_TRUE(run.after("host 1 automate ", from).empty()) << run.text();
     EXPECT_TRUE(run.after("host 1 updateDisplay", from).empty()) << run.text();
 }
+TEST_F(FactoryEditorWindow, TheDisplayNamesTheProgramAgainAfterADragLetGoOffItsKnobWithThePointerLeftThere)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& display = item("PatchAndParameter");
+    const std::string rest = shot("letgo-rest");
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nscreenshot " + rest + "\nmove " + centre(item("FilterFreq")) +
+                                              "\nsettle\npress 1\nsettle\nmoveby 0 -30\nsettle\nrelease 1\nsettle\n"
+                                              "pointer\nwaitshows " + rectangle(display) + " " + rest + "\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    EXPECT_TRUE(run.has("host 1 shows " + rest)) << run.text();
+}
+
+TEST_F(FactoryEditorWindow, APressJustAfterADragEditsTheKnobThePointerWentTo)
+{
+    REQUIRE_DISPLAY();
+    // The pointer goes to the second knob the moment the first is let go.
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nmove " + centre(item("FilterFreq")) +
+                                              "\nsettle\npress 1\nsettle\nmoveby 0 -30\nsettle\nrelease 1\nmove " +
+                                              centre(item("FilterQ")) +
+                                              "\nsettle\npress 1\nmoveby 0 -10\nrelease 1\nsettle\npointer\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    const std::vector<std::string> edits = run.after("host 1 beginEdit ");
+    ASSERT_EQ(edits.size(), 2u) << run.text();
+    EXPECT_EQ(edits[0], "2") << "the filter frequency";
+    EXPECT_EQ(edits[1], "1") << "then the resonance\n" << run.text();
+}
