@@ -13,18 +13,18 @@ class CScrollView;
 class GuiInfo;
 
 // A scrolling list of text rows, each with a status picture. Scroll buttons
-// at the top and bottom right appear only while the rows overflow; a click
-// scrolls one row, held they scroll faster the longer they are held.
-// Selecting a row scrolls it into view, gliding when it is near; the wheel,
-// a button or the scroll bar stops the glide, and the list stays where the
-// user scrolled it.
+// at the top and bottom right appear only while the rows overflow, the
+// scroll bar between them; a click scrolls one row, held they scroll faster
+// the longer they are held and stop on a row. A notch of the wheel moves
+// three whole rows. Selecting a row scrolls it into view, gliding when it is
+// near; the wheel, a button or the scroll bar stops the glide, and the list
+// stays where the user scrolled it.
 class CTextListView : public CViewContainer, public CControlListener
 {
 public:
     // The inner controls' tags.
     static constexpr std::int64_t kScrollUpTag = -1;
     static constexpr std::int64_t kScrollDownTag = -2;
-    static constexpr std::int64_t kMaxRowsPerSecond = 40;
 
     // One row as the list takes it.
     struct Row
@@ -119,6 +119,8 @@ private:
     std::uint64_t now() const;
     // The part of the content that lies out of view, in pixels.
     CCoord scrollRange() const;
+    // The edge of the row at pixels: the one above (direction -1) or below.
+    CCoord rowEdge(CCoord pixels, int direction) const;
     void setHeld(std::int64_t direction, bool held);
     // rate rows per second in direction (-1 up, 1 down), from the time of
     // the last step.
@@ -152,7 +154,7 @@ private:
     int m_heldDirection = 0;
     std::uint64_t m_pressTick = 0;
     // Where a press of a scroll button began, so that a click makes a row.
-    float m_pressPosition = 0.0f;
+    CCoord m_pressPixels = 0;
     // Fractions of a pixel carry over to the next step.
     double m_lastStep = 0.0;
 };
