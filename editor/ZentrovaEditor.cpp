@@ -335,7 +335,8 @@ bool ZentrovaEditor::buildWindow(void* parentWindow)
     }
     buildPresetList();
     setControlDefaults();
-    showPatchInfo(false);
+    showPatchInfo(m_patchInfoShown);
+    m_patchBrowser->restore(m_browserPlace);
     attachTooltips();
     const int delay = config ? config->getTooltipDelay() : 0;
     if (delay != 0)
@@ -371,6 +372,12 @@ void ZentrovaEditor::destroyWindow()
     m_monitorSwitcher.reset();
     // These hold controls of the tree: they go before it.
     m_harmonicSelect.reset();
+    if (m_patchBrowser)
+    {
+        m_browserPlace = m_patchBrowser->place();
+        if (Widget* info = findWidget("PatchInfo"))
+            m_patchInfoShown = info->isVisible();
+    }
     m_patchBrowser.reset();
     // Every pointer into the tree goes with it.
     m_paramMonitor = nullptr;
@@ -1013,6 +1020,7 @@ void ZentrovaEditor::showPatchInfo(bool show)
         return;
     info->setVisible(show);
     programs->setVisible(!show);
+    m_guiInfo.showValue(kPatchInfoActive, show ? 1.0f : 0.0f);
 }
 
 void ZentrovaEditor::applyUserWave(int wave, const std::vector<std::uint8_t>& levels)

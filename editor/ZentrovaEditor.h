@@ -13,6 +13,7 @@
 #include "Source/queues/GuiCue.h"
 #include "Source/queues/ParameterIndexAndValue.h"
 #include "Source/ticpp/ticpp.h"
+#include "editor/browser/PatchBrowser.h"
 #include "editor/layout/GuiInfo.h"
 #include "editor/layout/GuiLayout.h"
 #include "toolkit/AEffGUIEditor.h"
@@ -22,7 +23,6 @@ class CHarmonicSelect;
 class CParamMonitor;
 class CPatchSelector;
 class CTooltipSupport;
-class PatchBrowser;
 class CControl;
 class COptionMenu;
 class CParamMonitorBase;
@@ -191,6 +191,10 @@ private:
     std::unique_ptr<CParamMonitor> m_monitorSwitcher;
     std::unique_ptr<CHarmonicSelect> m_harmonicSelect;
     std::unique_ptr<PatchBrowser> m_patchBrowser;
+    // The browser and its information panel as the last window left them:
+    // the next window shows them so.
+    PatchBrowser::Place m_browserPlace;
+    bool m_patchInfoShown = false;
     CTooltipSupport* m_tooltipSupport = nullptr;
     CParamMonitorBase* m_paramMonitor = nullptr;
     std::string m_layoutPrefix;

@@ -162,6 +162,47 @@ void PatchBrowser::close()
     m_browsedFolder = m_effect->getCurrentBank().address;
 }
 
+PatchBrowser::Place PatchBrowser::place() const
+{
+    Place place;
+    place.open = isBrowserVisible();
+    place.browsedFolder = m_browsedFolder;
+    if (const CTextListView* list = listOf(m_bankList))
+        place.bankScroll = list->getScrollPixels();
+    if (const CTextListView* list = listOf(m_patchList))
+        place.patchScroll = list->getScrollPixels();
+    if (const CTextListView* list = listOf(m_programList))
+    {
+        place.programScroll = list->getScrollPixels();
+        place.programSlot = std::max<std::int64_t>(list->getSelected(), 0);
+    }
+    return place;
+}
+
+void PatchBrowser::restore(const Place& place)
+{
+    if (!place.open)
+        return;
+    open();
+    const std::vector<BankInfo> banks = m_effect->getBankList();
+    if (std::any_of(banks.begin(), banks.end(),
+                    [&place](const BankInfo& bank) { return bank.address == place.browsedFolder; }))
+    {
+        m_browsedFolder = place.browsedFolder;
+        rebuildBankAndPatchLists(false);
+    }
+    if (CTextListView* list = listOf(m_bankList))
+        list->setScrollPixels(place.bankScroll);
+    if (CTextListView* list = listOf(m_patchList))
+        list->setScrollPixels(place.patchScroll);
+    if (CTextListView* list = listOf(m_programList))
+    {
+        list->setSelected(place.programSlot, false);
+        list->setScrollPixels(place.programScroll);
+        m_rememberedSlot = static_cast<std::int32_t>(std::max<std::int64_t>(list->getSelected(), 0));
+    }
+}
+
 void PatchBrowser::lightButtons(bool open)
 {
     // On/off buttons send 1 only from unlit: BROWSE shows whether the

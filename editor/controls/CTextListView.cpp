@@ -305,6 +305,17 @@ CCoord CTextListView::rowEdge(CCoord pixels, int direction) const
     return (direction > 0 && pixels % m_rowHeight != 0 ? rows + 1 : rows) * m_rowHeight;
 }
 
+CCoord CTextListView::getScrollPixels() const
+{
+    return m_scrollView->getVerticalScroll();
+}
+
+void CTextListView::setScrollPixels(CCoord pixels)
+{
+    m_animating = false;
+    m_scrollView->scrollVerticallyTo(pixels);
+}
+
 float CTextListView::getScrollPosition() const
 {
     const CScrollbar* bar = m_scrollView->getVerticalScrollbar();

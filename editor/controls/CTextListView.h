@@ -100,6 +100,9 @@ public:
     // 0 (top) to 1 (bottom).
     float getScrollPosition() const;
     void setScrollPosition(float position);
+    // How far the rows are scrolled up, in pixels; setting it ends a glide.
+    CCoord getScrollPixels() const;
+    void setScrollPixels(CCoord pixels);
     bool hasScrollButtons() const;
     bool isAnimating() const { return m_animating; }
     CScrollView* getScrollView() const { return m_scrollView; }

@@ -373,3 +373,21 @@ TEST_F(PatchBrowserLists, AHeldArrowCrossesTheFactoryBankInAFewSecondsAndStopsOn
     ASSERT_TRUE(heldShot.loaded() && wheeledShot.loaded());
     EXPECT_EQ(differences(heldShot, wheeledShot, rows()), 0) << "the hold stopped on a row";
 }
+
+TEST_F(PatchBrowserLists, TheBrowserComesBackAsItWasLeftWhenTheEditorIsClosedAndOpened)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& programs = item("ProgramList");
+    const std::string left = shot("reopen-left");
+    const std::string back = shot("reopen-back");
+    const HostRun host =
+        run(openBrowser() + bank(kFactoryBankRow) + overRows() + wheel(5, 4) + "move " + centre(programs) + "\n" +
+            wheel(5, 2) + "screenshot " + left + "\nclose\nopen\nsettle\nscreenshot " + back + "\n");
+    ASSERT_EQ(host.status, 0) << host.text();
+    const Shot leftShot(left);
+    const Shot backShot(back);
+    ASSERT_TRUE(leftShot.loaded() && backShot.loaded());
+    const LayoutItem& browser = item("Browser");
+    EXPECT_EQ(differences(leftShot, backShot, Area{browser.windowX, browser.windowY, browser.width, browser.height}),
+              0);
+}
