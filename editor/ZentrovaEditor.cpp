@@ -347,8 +347,30 @@ bool ZentrovaEditor::buildWindow(void* parentWindow)
     return true;
 }
 
+void ZentrovaEditor::applyWindowSize()
+{
+    m_windowSizeDue = false;
+    void* parentWindow = m_systemWindow;
+    // The window is made again in the new size, in the host's window that
+    // has taken it first.
+    destroyWindow();
+    sizeHostWindow(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+    try
+    {
+        if (buildWindow(parentWindow))
+            return;
+    }
+    catch (...)
+    {
+        // As a failed open: nothing half-built stays.
+    }
+    destroyWindow();
+    m_systemWindow = nullptr;
+}
+
 void ZentrovaEditor::close()
 {
+    m_windowSizeDue = false;
     if (!m_open.exchange(false, std::memory_order_acq_rel))
         return;
     makeTimersCurrent();
@@ -422,6 +444,12 @@ void ZentrovaEditor::idle()
     {
         m_deferredAlertsDue = false;
         showDeferredAlerts();
+        if (!isOpen())
+            return;
+    }
+    if (m_windowSizeDue && !isPumpingEvents())
+    {
+        applyWindowSize();
         if (!isOpen())
             return;
     }
@@ -875,7 +903,10 @@ void ZentrovaEditor::valueChanged(VstInt32 tag, CControl* control, float value)
             const CMenuItem* entry = m_layoutSelector->getCurrent();
             if (!entry || !entry->getTitle())
                 return;
-            m_layoutName = entry->getTitle();
+            const std::string chosen = entry->getTitle();
+            if (chosen == m_layoutName)
+                return;
+            m_layoutName = chosen;
             if (Configuration* config = configuration())
                 config->setLayoutName(m_layoutName);
             // A host that asks before the next open gets the new size.
@@ -885,6 +916,9 @@ void ZentrovaEditor::valueChanged(VstInt32 tag, CControl* control, float value)
                     m_rect.right = static_cast<VstInt16>(m_configurations[i].width);
                     m_rect.bottom = static_cast<VstInt16>(m_configurations[i].height);
                 }
+            // One that resizes its window when asked sees it at once, from
+            // the next idle: the menu that chose it is part of this window.
+            m_windowSizeDue = hostCanSizeWindow();
         }
         return;
     case kPatchInc:

@@ -134,6 +134,8 @@ private:
     void loadLayout();
     bool buildWindow(void* parentWindow);
     void destroyWindow();
+    // The window made again in the configuration chosen.
+    void applyWindowSize();
     void refreshBankViews();
     std::int32_t parameterOfTag(std::int32_t tag) const;
     void applyGuiItem(const ParameterIndexAndValue& item);
@@ -174,6 +176,8 @@ private:
     // Set as the window opens: its first idle shows the alerts that waited
     // for an editor.
     bool m_deferredAlertsDue = false;
+    // A window size was chosen that the host's window can take now.
+    bool m_windowSizeDue = false;
     int m_pendingLearnParameter = -1;
     bool m_midiEditMode = false;
     int m_editMode = 0;
