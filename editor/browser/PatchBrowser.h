@@ -91,6 +91,10 @@ private:
     };
 
     bool isBrowserVisible() const;
+    // The library's description of the patch at address, or empty.
+    std::string descriptionOf(const std::string& address) const;
+    // The path line's text, cut to its width.
+    void showPathText(const std::string& text);
     void showWidget(const std::string& name, bool visible);
     void lightButtons(bool open);
     void redraw();

@@ -10,6 +10,7 @@
 #include "toolkit/CScrollView.h"
 #include "toolkit/CScrollbar.h"
 #include "toolkit/Clock.h"
+#include "toolkit/TextMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,14 @@ void CTextListView::setRowStatus(std::int64_t row, float status)
 CTextListView::Row CTextListView::getRow(std::int64_t row) const
 {
     return getRowView(row) ? m_descriptions[static_cast<std::size_t>(row)] : Row();
+}
+
+std::vector<std::string> CTextListView::wrapText(const std::string& text, const std::string& indent) const
+{
+    const TextMeasure measure(m_appearance.styles.front().normal.font);
+    const CCoord status = m_appearance.statusBitmap ? m_appearance.statusBitmap->getWidth() : 0;
+    const CCoord width = m_size.width() - m_scrollbarWidth - status - measure.width(indent);
+    return measure.wrap(text, std::max<CCoord>(width, 1));
 }
 
 CCoord CTextListView::rowEdge(CCoord pixels, int direction) const

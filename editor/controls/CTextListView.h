@@ -88,6 +88,9 @@ public:
     std::int64_t getRowCount() const { return static_cast<std::int64_t>(m_descriptions.size()); }
     // An empty row for an index outside the rows.
     Row getRow(std::int64_t row) const;
+    // Text broken into lines that fit a row after indent, in the first
+    // style's font, the scroll bar's room kept.
+    std::vector<std::string> wrapText(const std::string& text, const std::string& indent) const;
 
     // The last click: its row, whether it hit the status cell, its buttons.
     std::int64_t getClickedRow() const { return m_clickedRow; }

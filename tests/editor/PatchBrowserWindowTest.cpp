@@ -391,3 +391,45 @@ TEST_F(PatchBrowserLists, TheBrowserComesBackAsItWasLeftWhenTheEditorIsClosedAnd
     EXPECT_EQ(differences(leftShot, backShot, Area{browser.windowX, browser.windowY, browser.width, browser.height}),
               0);
 }
+
+namespace
+{
+// The rightmost column of area that holds the panel's text, or -1.
+int textEnd(const Shot& shot, const Area& area)
+{
+    int end = -1;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (isWarmText(shot.pixel(x, y), false))
+                end = std::max(end, x);
+    return end;
+}
+} // namespace
+
+TEST_F(PatchBrowserLists, AFactoryPatchUnderThePointerSaysWhatItIsInThePathLineAndTheInfoPanel)
+{
+    REQUIRE_DISPLAY();
+    const std::string described = shot("description");
+    const std::string placed = shot("description-bank");
+    const LayoutItem& banks = item("BankList");
+    const HostRun host =
+        run(openBrowser() + bank(kBassesBankRow) + "click 1 " + centre(item("PatchInfoActive")) + "\nsettle\n" +
+            "move " + at(rows().x + rows().width / 3, rows().y + rowHeight / 2) + "\nsettle\nscreenshot " +
+            described + "\nmove " +
+            at(banks.windowX + banks.width / 3, banks.windowY + kBassesBankRow * rowHeight + rowHeight / 2) +
+            "\nsettle\nscreenshot " + placed + "\n");
+    ASSERT_EQ(host.status, 0) << host.text();
+    const Shot describedShot(described);
+    const Shot placedShot(placed);
+    ASSERT_TRUE(describedShot.loaded() && placedShot.loaded());
+    const LayoutItem& line = item("PatchPathDisplay");
+    const Area lineArea{line.windowX, line.windowY, line.width, line.height};
+    // The bank's path, "Inst/Factory/Basses - read-only", takes a third of
+    // the line; a patch's description most of it.
+    EXPECT_GT(textEnd(placedShot, lineArea), line.windowX);
+    EXPECT_GT(textEnd(describedShot, lineArea), textEnd(placedShot, lineArea) + line.width / 4);
+    const LayoutItem& info = item("PatchInfoText");
+    const Area infoArea{info.windowX, info.windowY, info.width, info.height};
+    EXPECT_GT(warmPixels(describedShot, infoArea, false), warmPixels(placedShot, infoArea, false) * 3 / 2)
+        << "the panel tells it at length";
+}
