@@ -46,6 +46,7 @@ private:
                      double height, int frame) const;
     int checkLayout(const LayoutModel& model) const;
     int checkCaptions(const LayoutModel& model) const;
+    int checkMidiEdit(const LayoutModel& model) const;
     int owningWidget(const LayoutModel& model, const std::string& name) const;
 
     GuiLayout& m_layout;
