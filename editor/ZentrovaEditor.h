@@ -133,10 +133,26 @@ private:
     std::string chooseSaveFile(const std::string& title, const std::string& initialFolder, bool& typeGiven);
     void loadLayout();
     bool buildWindow(void* parentWindow);
+    // The steps of building: the frame and its widgets, the objects the
+    // editor drives by name, what the plug-in and the user's last window had.
+    bool buildFrame(void* parentWindow);
+    void findNamedObjects();
+    void showWhatIsCurrent();
     void destroyWindow();
     // The window made again in the configuration chosen.
     void applyWindowSize();
     void refreshBankViews();
+    // The handlers of valueChanged, one for each range of tags.
+    void parameterEdited(VstInt32 tag, float value);
+    void controllerBoxChanged(std::int64_t parameter);
+    void learnButtonChanged(int parameter, float value);
+    bool panelControlChanged(VstInt32 tag, CControl* control, float value);
+    void patchActionChanged(VstInt32 tag, CControl* control, float value);
+    void userWaveChosen(int wave);
+    void waveNameChosen(CControl* control);
+    void knobModeChosen(CControl* control);
+    void windowSizeChosen();
+    void patchSaveClicked(float value);
     std::int32_t parameterOfTag(std::int32_t tag) const;
     void applyGuiItem(const ParameterIndexAndValue& item);
     void drainQueue();

@@ -262,7 +262,10 @@ protected:
     }
     std::string openBrowser() const { return "settle\nclick 1 " + centre(item("BrowserOpen")) + "\nsettle\n"; }
     // The rows, left of the scroll bar's column.
-    Area rows() const { return Area{patches().windowX, patches().windowY, patches().width - arrowWidth, patches().height}; }
+    Area rows() const
+    {
+        return Area{patches().windowX, patches().windowY, patches().width - arrowWidth, patches().height};
+    }
     std::string overRows() const
     {
         return "move " + at(rows().x + rows().width / 2, rows().y + rows().height / 2) + "\n";

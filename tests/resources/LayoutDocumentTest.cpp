@@ -79,7 +79,8 @@ TEST_P(LayoutDocument, ExpandsWithItsTemplatesConstantsAndMidiEditParts)
     EXPECT_EQ(box->GetAttribute("type") + box->GetAttribute("width") + "x" + box->GetAttribute("height"),
               "TextEdit" + std::to_string(12 * model().unit()) + "x" + std::to_string(6 * model().unit()));
     EXPECT_EQ(box->GetAttribute("backcolor"), "242:210:158:255");
-    EXPECT_EQ(learn->GetAttribute("type") + " " + learn->GetAttribute("bitmap"), "Button " + model().index() + "_Learn_btn");
+    EXPECT_EQ(learn->GetAttribute("type") + " " + learn->GetAttribute("bitmap"),
+              "Button " + model().index() + "_Learn_btn");
 }
 
 TEST_P(LayoutDocument, BindsEveryParameterOnceWithMidiAndMonitor)

@@ -1,7 +1,7 @@
 // Text laid out in a width: lines broken at blanks, a line cut short.
 
-#include "toolkit/CFontDesc.h"
 #include "toolkit/TextMeasure.h"
+#include "toolkit/CFontDesc.h"
 
 #include <gtest/gtest.h>
 
