@@ -906,9 +906,33 @@ private:
     // sent so far, and whatever the server sent it in answer to the requests
     // it made before its last answer (its drawing among them). Notes whether
     // an open editor could not be asked.
+    // A question to an editor's window: which editor, and which window.
+    struct Question
+    {
+        std::size_t editor;
+        Window window;
+    };
+
+    void ask(std::map<Time, Question>& waiting, std::size_t editor, Window target)
+    {
+        XEvent event{};
+        XSelectionRequestEvent& request = event.xselectionrequest;
+        request.type = SelectionRequest;
+        request.owner = target;
+        request.requestor = m_answers;
+        request.selection = m_settleAtom;
+        request.target = XA_STRING;
+        request.property = None;
+        // The answer carries the time back: it tells the answers apart.
+        request.time = ++m_questions;
+        sentinels.bySerial[NextRequest(m_display)] = request.time;
+        XSendEvent(m_display, target, False, NoEventMask, &event);
+        waiting[request.time] = Question{editor, target};
+    }
+
     bool askEditors(const ScriptStep& step, bool& blind)
     {
-        std::map<Time, int> waiting;
+        std::map<Time, Question> waiting;
         for (std::size_t i = 0; i < m_host.editors.size(); ++i)
         {
             const Window target = editorWindow(i);
@@ -917,25 +941,28 @@ private:
                 blind = blind || (m_host.editors[i]->open && !displayLost);
                 continue;
             }
-            XEvent event{};
-            XSelectionRequestEvent& request = event.xselectionrequest;
-            request.type = SelectionRequest;
-            request.owner = target;
-            request.requestor = m_answers;
-            request.selection = m_settleAtom;
-            request.target = XA_STRING;
-            request.property = None;
-            // The answer carries the time back: it tells the answers apart.
-            request.time = ++m_questions;
-            sentinels.bySerial[NextRequest(m_display)] = request.time;
-            XSendEvent(m_display, target, False, NoEventMask, &event);
-            waiting[request.time] = m_host.editors[i]->number;
+            ask(waiting, i, target);
         }
         XFlush(m_display);
         const std::uint64_t deadline = nowMillis() + kWaitForMillis;
         bool answered = true;
         while (!waiting.empty())
         {
+            // An editor that made its window again (a new size) took its
+            // questions away with the old one: the new one is asked.
+            for (auto question = waiting.begin(); question != waiting.end();)
+            {
+                const Question asked = question->second;
+                const Window now = editorWindow(asked.editor);
+                if (!now || now == asked.window)
+                {
+                    ++question;
+                    continue;
+                }
+                question = waiting.erase(question);
+                ask(waiting, asked.editor, now);
+                XFlush(m_display);
+            }
             while (!displayLost && XPending(m_display) > 0)
             {
                 XEvent event;
@@ -953,7 +980,7 @@ private:
             if (nowMillis() >= deadline)
             {
                 m_host.failed("host error line %d: editor %d took no input within %d ms", step.line,
-                              waiting.begin()->second, kWaitForMillis);
+                              m_host.editors[waiting.begin()->second.editor]->number, kWaitForMillis);
                 answered = false;
                 break;
             }
