@@ -55,6 +55,8 @@ constexpr int kNestedLoopMillis = 250;
 constexpr int kGiveUpMillis = 5000;
 // How long a "waitfor", "settle" or "waitpopup" step waits for its state.
 constexpr int kWaitForMillis = 20000;
+// A question to an editor not answered this long may have gone with its window.
+constexpr std::uint64_t kAskAgainMillis = 1000;
 // The idles an editor runs in a settle after it took its input: what a
 // handler leaves to the next idle (a job of the patch browser takes two)
 // is drawn by then.
@@ -906,11 +908,11 @@ private:
     // sent so far, and whatever the server sent it in answer to the requests
     // it made before its last answer (its drawing among them). Notes whether
     // an open editor could not be asked.
-    // A question to an editor's window: which editor, and which window.
+    // A question to an editor's window: which editor, and when.
     struct Question
     {
         std::size_t editor;
-        Window window;
+        std::uint64_t asked;
     };
 
     void ask(std::map<Time, Question>& waiting, std::size_t editor, Window target)
@@ -927,7 +929,7 @@ private:
         request.time = ++m_questions;
         sentinels.bySerial[NextRequest(m_display)] = request.time;
         XSendEvent(m_display, target, False, NoEventMask, &event);
-        waiting[request.time] = Question{editor, target};
+        waiting[request.time] = Question{editor, nowMillis()};
     }
 
     bool askEditors(const ScriptStep& step, bool& blind)
@@ -948,19 +950,22 @@ private:
         bool answered = true;
         while (!waiting.empty())
         {
-            // An editor that made its window again (a new size) took its
-            // questions away with the old one: the new one is asked.
+            // An editor that made its window again (a new size) took the
+            // questions to the old one away with it, unanswered, even where
+            // the new one has the old one's number: one long unanswered is
+            // asked again of the window the editor has now.
+            const std::uint64_t now = nowMillis();
             for (auto question = waiting.begin(); question != waiting.end();)
             {
                 const Question asked = question->second;
-                const Window now = editorWindow(asked.editor);
-                if (!now || now == asked.window)
+                const Window target = now - asked.asked >= kAskAgainMillis ? editorWindow(asked.editor) : 0;
+                if (!target)
                 {
                     ++question;
                     continue;
                 }
                 question = waiting.erase(question);
-                ask(waiting, asked.editor, now);
+                ask(waiting, asked.editor, target);
                 XFlush(m_display);
             }
             while (!displayLost && XPending(m_display) > 0)
