@@ -5,6 +5,7 @@
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/TimedEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ namespace
 {
 constexpr int kRate = 48000;
 
-struct TimedEvent
-{
-    std::int64_t at;
-    VstMidiEvent event;
-};
-
 // The instrument with the default patch, offline, rendering blocks of
 // `block` frames after announcing `announced`.
 std::vector<float> render(const std::vector<TimedEvent>& events, std::int64_t frames, int block, int announced)
@@ -33,21 +28,7 @@ std::vector<float> render(const std::vector<TimedEvent>& events, std::int64_t fr
     settings.processLevel = kVstProcessLevelOffline;
     HostedPlugin plugin(instrumentDeliverable().bareLibraryPath, settings);
     plugin.resume();
-    std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size());
-    std::size_t next = 0;
-    for (std::int64_t start = 0; start < frames; start += block)
-    {
-        const int length = static_cast<int>(std::min<std::int64_t>(block, frames - start));
-        std::vector<VstMidiEvent> list;
-        for (; next < events.size() && events[next].at < start + length; ++next)
-        {
-            list.push_back(events[next].event);
-            list.back().deltaFrames = static_cast<VstInt32>(events[next].at - start);
-        }
-        float* outputs[] = {left.data() + start, right.data() + start};
-        plugin.processBlock(list, nullptr, outputs, length);
-    }
-    return left;
+    return playTimed(plugin, events, frames, block);
 }
 
 // The energy of the difference against the first render's, in dB.

@@ -6,6 +6,7 @@
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/TimedEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@
 namespace
 {
 constexpr int kRate = 48000;
-
-struct TimedEvent
-{
-    std::int64_t at;
-    VstMidiEvent event;
-};
 
 // A chord of three notes, held for `length` samples from `at`.
 void addChord(std::vector<TimedEvent>& events, std::int64_t at, std::int64_t length)
@@ -40,34 +35,18 @@ class ProgramChangeTiming : public ::testing::TestWithParam<Deliverable>
 protected:
     // The left output of a fresh instance playing the events, its input a
     // steady tone where it has one.
-    std::vector<float> render(std::vector<TimedEvent> events, std::int64_t frames, VstInt32 level, int block)
+    std::vector<float> render(const std::vector<TimedEvent>& events, std::int64_t frames, VstInt32 level, int block)
     {
-        std::stable_sort(events.begin(), events.end(),
-                         [](const TimedEvent& a, const TimedEvent& b) { return a.at < b.at; });
         HostSettings settings;
         settings.sampleRate = kRate;
         settings.blockSize = block;
         settings.processLevel = level;
         HostedPlugin plugin(GetParam().libraryPath, settings);
         plugin.resume();
-        std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size()), input(left.size());
+        std::vector<float> input(static_cast<std::size_t>(frames));
         for (std::size_t i = 0; i < input.size(); ++i)
             input[i] = 0.3f * std::sin(2.0 * M_PI * 220.0 * static_cast<double>(i) / kRate);
-        std::size_t next = 0;
-        for (std::int64_t start = 0; start < frames; start += block)
-        {
-            const int length = static_cast<int>(std::min<std::int64_t>(block, frames - start));
-            std::vector<VstMidiEvent> list;
-            for (; next < events.size() && events[next].at < start + length; ++next)
-            {
-                list.push_back(events[next].event);
-                list.back().deltaFrames = static_cast<VstInt32>(events[next].at - start);
-            }
-            float* inputs[] = {input.data() + start, input.data() + start};
-            float* outputs[] = {left.data() + start, right.data() + start};
-            plugin.processBlock(list, inputs, outputs, length);
-        }
-        return left;
+        return playTimed(plugin, events, frames, block, input);
     }
 
     static double levelDb(const std::vector<float>& samples, std::int64_t from, std::int64_t length)
