@@ -25,13 +25,13 @@ PreparedWaves::Set* PreparedWaves::findLocked(float hostRate, const std::int8_t*
 
 bool PreparedWaves::holds(float hostRate, const std::int8_t* wave)
 {
-    std::lock_guard<std::mutex> lock(m_making);
+    std::lock_guard<ForkSafeMutex> lock(m_making);
     return findLocked(hostRate, wave) != nullptr;
 }
 
 bool PreparedWaves::prepare(float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make)
 {
-    std::lock_guard<std::mutex> lock(m_making);
+    std::lock_guard<ForkSafeMutex> lock(m_making);
     if (Set* there = findLocked(hostRate, wave))
     {
         there->age = ++m_made;

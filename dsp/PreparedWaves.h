@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedMemory.h"
+#include "dsp/ForkSafe.h"
 
 #include <atomic>
 #include <cstddef>
@@ -69,7 +70,7 @@ private:
     bool writeSet(Set& set, float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make);
 
     // Only one thread makes sets at a time.
-    std::mutex m_making;
+    ForkSafeMutex m_making;
     std::uint64_t m_made;
     Set m_sets[kSets];
 };

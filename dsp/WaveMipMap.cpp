@@ -2,6 +2,7 @@
 
 #include "dsp/AlignedMemory.h"
 #include "dsp/BasicWaves.h"
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 
 #include <algorithm>
@@ -58,10 +59,10 @@ struct WaveMipMap::SharedTables
 
 std::shared_ptr<const WaveMipMap::SharedTables> WaveMipMap::sharedTablesFor(float hostRate)
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
     static Lasting<std::vector<std::weak_ptr<const SharedTables>>> kept;
     std::vector<std::weak_ptr<const SharedTables>>& made = *kept;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     made.erase(std::remove_if(made.begin(), made.end(), [](const auto& set) { return set.expired(); }), made.end());
     for (const auto& set : made)
         if (auto tables = set.lock(); tables && tables->hostRate == hostRate)

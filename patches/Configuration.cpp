@@ -31,9 +31,9 @@ Lasting<ConfigurationPointer> configurationHolder;
 
 // Hosts may create and close instances on several threads. It also decides
 // who writes the file at the end, the library's exit or the last close.
-std::mutex& acquisitionMutex()
+ForkSafeMutex& acquisitionMutex()
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
     return mutex;
 }
 
@@ -47,7 +47,7 @@ bool writtenAtExit = false;
 // this one looks.
 void saveAtExit(void*)
 {
-    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
     writtenAtExit = true;
     configurationHolder->saveNow();
 }
@@ -227,10 +227,10 @@ std::size_t headerStart(const std::string& text)
 // settings would have been written there tells what becomes of them.
 void reportUnreadable(const std::string& file, int error, bool writtenThere)
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
     static Lasting<std::set<std::string>> told;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<ForkSafeMutex> lock(mutex);
         if (!told->insert(file).second)
             return;
     }
@@ -499,14 +499,14 @@ void reportUnlocked(const std::string& folder)
 Configuration* Configuration::acquire(std::uint64_t& clientId, ConfigurationClient* client, bool isEffect,
                                       const ZentrovaParameter* const* parameters)
 {
-    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
     Configuration* configuration = configurationHolder->get();
     if (!configuration)
     {
         configuration = new Configuration(isEffect, parameters);
         configurationHolder->set(configuration);
     }
-    std::lock_guard<std::recursive_mutex> lock(configuration->m_clientsMutex);
+    std::lock_guard<ForkSafeRecursiveMutex> lock(configuration->m_clientsMutex);
     clientId = configuration->registerClient(client);
     return configuration;
 }
@@ -515,12 +515,12 @@ void Configuration::release(std::uint64_t clientId)
 {
     std::string failure;
     {
-        std::lock_guard<std::mutex> guard(acquisitionMutex());
+        std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
         Configuration* configuration = configurationHolder->get();
         if (!configuration)
             return;
         {
-            std::lock_guard<std::recursive_mutex> lock(configuration->m_clientsMutex);
+            std::lock_guard<ForkSafeRecursiveMutex> lock(configuration->m_clientsMutex);
             configuration->m_clients.erase(clientId);
             if (!configuration->m_clients.empty())
                 return;
@@ -553,7 +553,7 @@ std::string Configuration::saveOnLeaving()
     const std::string file = getSupportFiles().userConfigFile;
     bool unreadable = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         unreadable = file == m_unreadableFile;
     }
     // The user was told when it could not be read.
@@ -615,7 +615,7 @@ void Configuration::notifyClients(unsigned mask)
 {
     if (mask == 0)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_clientsMutex);
+    std::lock_guard<ForkSafeRecursiveMutex> lock(m_clientsMutex);
     for (const auto& client : m_clients)
     {
         if (client.second.active && client.second.client)
@@ -632,7 +632,7 @@ unsigned Configuration::takeUntold()
 
 void Configuration::setClientActive(std::uint64_t clientId, bool active)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_clientsMutex);
+    std::lock_guard<ForkSafeRecursiveMutex> lock(m_clientsMutex);
     const auto client = m_clients.find(clientId);
     if (client == m_clients.end() || client->second.active == active)
         return;
@@ -660,7 +660,7 @@ int Configuration::setMidiController(int parameter, int controller, unsigned mas
     int loser = -1;
     bool accepted = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         accepted = changeMidiController(parameter, controller, loser);
     }
     if (accepted)
@@ -704,7 +704,7 @@ bool Configuration::changeMidiController(int parameter, int controller, int& los
 
 std::string Configuration::getLayoutName() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_layoutName;
 }
 
@@ -712,7 +712,7 @@ bool Configuration::setLayoutName(const std::string& name)
 {
     if (!isPlainValue(name))
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_layoutName = name;
     return true;
 }
@@ -722,7 +722,7 @@ void Configuration::setKnobMode(int mode)
     if (mode < -1 || mode > 2)
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         m_knobMode.store(mode, std::memory_order_relaxed);
     }
     notifyClients(kKnobModeChanged);
@@ -732,7 +732,7 @@ void Configuration::setEditMode(int mode)
 {
     if (mode < 0 || mode >= static_cast<int>(std::size(kEditModeNames)))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_editMode.store(mode, std::memory_order_relaxed);
 }
 
@@ -742,7 +742,7 @@ void Configuration::setDamperScale(float scale)
         return;
     unsigned mask = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         changeDamperScale(scale);
         mask = takeUntold();
     }
@@ -755,7 +755,7 @@ void Configuration::setHold2Scale(float scale)
         return;
     unsigned mask = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         changeHold2Scale(scale);
         mask = takeUntold();
     }
@@ -776,7 +776,7 @@ void Configuration::changeHold2Scale(float scale)
 
 int Configuration::getNumMidiBanks() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return static_cast<int>(m_midiBanks.size());
 }
 
@@ -784,7 +784,7 @@ std::string Configuration::getMidiBankPath(int bank, int program) const
 {
     if (bank < 0 || program < 0 || program >= kNumMidiPrograms)
         return std::string();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (bank >= static_cast<int>(m_midiBanks.size()))
         return std::string();
     return m_midiBanks[bank][program];
@@ -794,7 +794,7 @@ bool Configuration::setMidiBankPath(int bank, int program, const std::string& pa
 {
     if (bank < 0 || bank >= kMaxMidiBanks || program < 0 || program >= kNumMidiPrograms)
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     while (static_cast<int>(m_midiBanks.size()) <= bank)
         m_midiBanks.emplace_back(kNumMidiPrograms);
     m_midiBanks[bank][program] = path;
@@ -803,7 +803,7 @@ bool Configuration::setMidiBankPath(int bank, int program, const std::string& pa
 
 bool Configuration::hasMidiBankPaths() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     for (const std::vector<std::string>& bank : m_midiBanks)
         for (const std::string& path : bank)
             if (!path.empty())
@@ -817,7 +817,7 @@ int Configuration::save(const std::string& path)
     std::string text;
     std::string saved;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         text = configurationText();
         saved = m_savedText;
     }
@@ -832,7 +832,7 @@ int Configuration::save(const std::string& path)
     }
     bool damaged = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         if (file == m_unreadableFile)
             return kFileNotOpened;
         damaged = file == m_damagedFile;
@@ -844,7 +844,7 @@ int Configuration::save(const std::string& path)
                                                        : replaceFile(file, target, damaged, text);
     if (result == kFileDone && path.empty())
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         m_savedText = text;
     }
     return result;
@@ -906,7 +906,7 @@ int Configuration::replaceFile(const std::string& file, const std::string& targe
         errno = error;
         return kFileNotOpened;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (m_damagedFile == file)
         m_damagedFile.clear();
     return kFileDone;
@@ -974,7 +974,7 @@ int Configuration::load(const std::string& path)
     int result = kFileNotOpened;
     unsigned mask = path.empty() ? 0u : static_cast<unsigned>(kMidiControllerMapChanged);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         result = loadLocked(path);
         mask |= takeUntold();
     }

@@ -178,7 +178,7 @@ private:
     // Guards the client list, and is held while clients are told: a client
     // being deactivated waits until it has been told. Recursive, so that a
     // client's handler may change a setting in turn.
-    std::recursive_mutex m_clientsMutex;
+    ForkSafeRecursiveMutex m_clientsMutex;
     std::map<std::uint64_t, Client> m_clients;
     std::uint64_t m_nextClientId = 0;
     std::vector<std::string> m_parameterNames;

@@ -1,5 +1,8 @@
 #include "patches/FolderLock.h"
 
+#include "dsp/ForkGate.h"
+#include "dsp/ForkSafe.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -8,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -22,23 +24,13 @@ constexpr auto kLongestPause = std::chrono::milliseconds(20);
 // The lock belongs to the open folder, which a forked child shares until it
 // closes its copy: a child that never execs would keep the lock for its
 // whole life. Every open lock is listed here, and a child closes its copies
-// as it starts. The list's mutex is held across the fork, so that no lock
-// is opened but not yet listed when the child is made.
+// as it starts. The list's lock goes through the fork gate, so that no
+// lock is opened but not yet listed when the child is made.
 constexpr int kMostLocks = 8;
 std::atomic<int> lockDescriptors[kMostLocks] = {-1, -1, -1, -1, -1, -1, -1, -1};
-std::mutex listMutex;
+ForkSafeMutex listMutex;
 
-void beforeFork()
-{
-    listMutex.lock();
-}
-
-void afterForkInParent()
-{
-    listMutex.unlock();
-}
-
-void afterForkInChild()
+void closeCopiesInChild()
 {
     for (std::atomic<int>& descriptor : lockDescriptors)
     {
@@ -46,16 +38,14 @@ void afterForkInChild()
         if (fd >= 0)
             ::close(fd);
     }
-    listMutex.unlock();
 }
+const bool registered = (ForkGate::addHandlers(nullptr, nullptr, &closeCopiesInChild), true);
 
 // Opens the folder into a free place of the list; -1 when none is free or
 // the folder cannot be opened.
 int openListed(const std::string& folder, int& slot)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { ::pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild); });
-    std::lock_guard<std::mutex> guard(listMutex);
+    std::lock_guard<ForkSafeMutex> guard(listMutex);
     for (slot = 0; slot < kMostLocks; ++slot)
         if (lockDescriptors[slot].load() < 0)
             break;
@@ -105,7 +95,7 @@ FolderLock::~FolderLock()
     // no child is forked with a copy that is no longer listed.
     if (m_fd < 0)
         return;
-    std::lock_guard<std::mutex> guard(listMutex);
+    std::lock_guard<ForkSafeMutex> guard(listMutex);
     lockDescriptors[m_slot].store(-1);
     ::close(m_fd);
 }

@@ -98,7 +98,7 @@ PatchTree::~PatchTree() = default;
 
 void PatchTree::setSettings(const PatchTreeSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_settings = settings;
 }
 
@@ -118,14 +118,14 @@ PatchTree::Groups PatchTree::readGroups() const
 
 void PatchTree::rebuild(const std::string&, bool rescan)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (rescan || !m_root)
         rebuildLocked(false);
 }
 
 void PatchTree::rebuild(bool dropAll)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     rebuildLocked(dropAll);
 }
 
@@ -280,7 +280,7 @@ bool PatchTree::isFactoryPath(const std::string& path)
 {
     std::string folder;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         if (!m_factory)
             return false;
         folder = m_settings.factoryFolder;
@@ -299,7 +299,7 @@ bool PatchTree::isFactoryPath(const std::string& path)
 
 std::string PatchTree::factoryProgramsAddress()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (!m_factory)
         return std::string();
     const PatchTreeNode::Pointer programs = m_factory->getChild(FactoryLibrary::kProgramsBank);
@@ -350,7 +350,7 @@ PatchTreeNode::Pointer PatchTree::findNodeLocked(const std::string& address) con
 
 void PatchTree::collectBanks(std::vector<BankInfo>& out)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     out.clear();
     if (!m_root)
         return;
@@ -362,13 +362,13 @@ void PatchTree::collectBanks(std::vector<BankInfo>& out)
 
 void PatchTree::collectPatches(std::vector<PatchInfoPointer>& out, const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     collectPatchesLocked(out, address);
 }
 
 bool PatchTree::tryCollectPatches(std::vector<PatchInfoPointer>& out, const std::string& address)
 {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<ForkSafeMutex> lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
     collectPatchesLocked(out, address);
@@ -388,13 +388,13 @@ void PatchTree::collectPatchesLocked(std::vector<PatchInfoPointer>& out, const s
 
 PatchTreeNode::Pointer PatchTree::findNode(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return findNodeLocked(address);
 }
 
 bool PatchTree::tryFindNode(const std::string& address, PatchTreeNode::Pointer& out)
 {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<ForkSafeMutex> lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
     out = findNodeLocked(address);
@@ -406,7 +406,7 @@ PatchTreeNode::Pointer PatchTree::findNodeByFilePath(const std::string& path)
     std::string address;
     bool mapped = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         for (const auto& entry : m_folderPaths)
         {
             const std::string& folder = entry.first;
@@ -434,26 +434,26 @@ PatchTreeNode::Pointer PatchTree::findNodeByFilePath(const std::string& path)
 
 std::shared_ptr<PatchTreeLeaf> PatchTree::findLeafByUuid(const Uuid& uuid)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     PatchTreeLeaf* leaf = m_registry.find(uuid);
     return leaf != nullptr ? std::static_pointer_cast<PatchTreeLeaf>(leaf->shared_from_this()) : nullptr;
 }
 
 PatchInfoPointer PatchTree::getPatchInfo(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_root ? m_root->getPatchInfo(address) : nullptr;
 }
 
 bool PatchTree::hasTree()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_root != nullptr;
 }
 
 void PatchTree::convertAt(const std::string& address, std::uint32_t formatFlags, PatchConverter* converter)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     PatchTreeNode::Pointer node = findNodeLocked(address);
     if (!node || isFactoryAddressLocked(address))
         return;
@@ -480,7 +480,7 @@ void PatchTree::convertAt(const std::string& address, std::uint32_t formatFlags,
 
 std::vector<BankFolder> PatchTree::folderForNode(const PatchTreeNode::Pointer& node, bool create)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (!node)
         return std::vector<BankFolder>();
     std::shared_ptr<PatchTreeBranch> bank =
@@ -491,7 +491,7 @@ std::vector<BankFolder> PatchTree::folderForNode(const PatchTreeNode::Pointer& n
 
 bool PatchTree::deletePatch(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     const PatchTreeNode::Pointer node = findNodeLocked(address);
     if (!node || !node->isLeaf() || node->getAddress() != address || isFactoryAddressLocked(address))
         return false;
@@ -506,7 +506,7 @@ bool PatchTree::deletePatch(const std::string& address)
 
 bool PatchTree::writeCache(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     // The factory library is read where the bundle is, each time.
     detachFactory();
     const std::string document = [&] {
@@ -547,7 +547,7 @@ PatchTree::CacheFile PatchTree::cacheFileOf(const std::string& path, const std::
 
 std::string PatchTree::cacheDocumentText()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     detachFactory();
     const auto restore = atScopeEnd([this] { attachFactoryAgain(); });
     return PatchTreeCache::documentText(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
@@ -570,7 +570,7 @@ const PatchTreeBranch* PatchTree::cachedTop(const PatchTreeBranch::Pointer& top,
 
 bool PatchTree::readCache(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_root = nullptr;
     m_instrumentTree = nullptr;
     m_effectTree = nullptr;

@@ -4,6 +4,7 @@
 #include "Source/patchtree/PatchTreeLeaf.h"
 #include "Source/patchtree/PatchTreeSettings.h"
 #include "Source/patchtree/UuidRegistry.h"
+#include "dsp/ForkSafe.h"
 #include "patches/BankFolderInfo.h"
 #include "patches/BankInfo.h"
 #include "patches/PatchInfo.h"
@@ -156,7 +157,7 @@ private:
     PatchTreeNode::Pointer findNodeLocked(const std::string& address) const;
     void collectPatchesLocked(std::vector<PatchInfoPointer>& out, const std::string& address) const;
 
-    std::mutex m_mutex;
+    ForkSafeMutex m_mutex;
     PatchTreeSettings m_settings;
     const bool m_flatListing;
     UuidRegistry m_registry;

@@ -34,7 +34,7 @@ ZentrovaStateHandler::~ZentrovaStateHandler()
 
 bool ZentrovaStateHandler::readChunkXml(const ChunkBuffer& chunk, bool patchOnly)
 {
-    std::lock_guard<std::mutex> reading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
     makeSecondState();
     const int target = beginWrite();
     waitForEngine(*m_states[target]);
@@ -49,13 +49,13 @@ bool ZentrovaStateHandler::readChunkXml(const ChunkBuffer& chunk, bool patchOnly
 
 bool ZentrovaStateHandler::loadPatchFile(const PatchInfo& info, int programIndex)
 {
-    std::lock_guard<std::mutex> loading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> loading(m_chunkMutex);
     return loadLocked(info, programIndex);
 }
 
 void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     // As a patch is loaded: into the state the engine does not play, which
     // it switches to at its next block.
     makeSecondState();
@@ -73,7 +73,7 @@ void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
 
 void ZentrovaStateHandler::takeSavedPatch(const PatchInfo& info)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     beginWrite();
     ZentrovaState& state = getEditState();
     state.m_patchInfo = info;
@@ -91,20 +91,20 @@ void ZentrovaStateHandler::showEditedMark()
 
 std::string ZentrovaStateHandler::editPatchName()
 {
-    std::lock_guard<std::mutex> reading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
     const ZentrovaState& state = getEditState();
     return state.m_patchData.name.empty() ? state.m_patchInfo.shownName() : state.m_patchData.name;
 }
 
 std::string ZentrovaStateHandler::editPatchAddress()
 {
-    std::lock_guard<std::mutex> reading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
     return getEditState().m_patchInfo.address;
 }
 
 void ZentrovaStateHandler::setEditPatchName(const char* name)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     beginWrite();
     getEditState().setPatchName(name);
     endWrite(false);
@@ -172,7 +172,7 @@ void ZentrovaStateHandler::waitForEngine(const ZentrovaState& state) const
 
 bool ZentrovaStateHandler::writeChunkXml(ChunkBuffer& out, bool patchOnly)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     return getEditState().writeChunkXml(out, patchOnly);
 }
 
