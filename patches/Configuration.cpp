@@ -21,7 +21,7 @@
 #include "dsp/Lasting.h"
 #include "patches/ConfigurationPointer.h"
 #include "patches/ConfigurationText.h"
-#include "patches/FolderLock.h"
+#include "patches/LockFile.h"
 #include "patches/PatchFileIo.h"
 #include "patches/PatchTypeBits.h"
 
@@ -413,6 +413,9 @@ std::string mergedText(const std::string& ours, const std::string& saved, const 
 // what it last read or wrote, then what it would write, after a first line
 // that tells where the one ends.
 constexpr char kWaitingMark[] = ".waiting~";
+// The writers' turns: a lock on a file of its own beside the file, which
+// nothing else locks.
+constexpr char kLockMark[] = ".lock";
 constexpr char kWaitingHeader[] = "Zentrova Waiting Changes ";
 
 std::string waitingText(const std::string& ours, const std::string& saved)
@@ -467,32 +470,70 @@ bool mergeWaitingChanges(const std::string& waiting, std::string& base, Knows kn
     return true;
 }
 
+// The changes this library kept aside last, and the settings they were
+// made from: a later set holds them all, and replaces them.
+struct KeptAside
+{
+    std::string file;
+    std::string saved;
+};
+ForkSafeMutex keptAsideMutex;
+Lasting<KeptAside> keptAside;
+
 // Keeps this writer's changes beside target for the next writer that has
-// its turn, and says so: the file is left to the writer holding it.
+// its turn, and says so: the file is left to the writer holding it. At
+// most one set of the library's changes waits at a time.
 int keepForLater(const std::string& target, const std::string& ours, const std::string& saved)
 {
+    std::lock_guard<ForkSafeMutex> lock(keptAsideMutex);
+    const std::string from = keptAside->file.empty() ? saved : keptAside->saved;
     const std::string waiting = target + kWaitingMark + uniqueSuffix();
-    const std::string text = waitingText(ours, saved);
+    const std::string text = waitingText(ours, from);
     if (!writeFileReplacing(waiting, ByteVector(text.begin(), text.end()), target))
         return Configuration::kFileNotOpened;
+    // Gone already when a writer merged it meanwhile.
+    if (!keptAside->file.empty())
+        ::unlink(keptAside->file.c_str());
+    *keptAside = KeptAside{waiting, from};
     std::fprintf(stderr,
-                 "Zentrova2: Configuration Kept Aside\nAnother program kept the folder of %s locked. The settings "
-                 "changed here wait in %s and go into the file with its next save.\n",
-                 target.c_str(), waiting.c_str());
+                 "Zentrova2: Configuration Kept Aside\nAnother program kept %s locked. The settings changed here "
+                 "wait in %s and go into the file with its next save.\n",
+                 (target + kLockMark).c_str(), waiting.c_str());
     return Configuration::kFileDone;
+}
+
+// Once a save had its turn: the set kept aside is in the file if it is gone.
+void forgetMergedKeptAside()
+{
+    std::lock_guard<ForkSafeMutex> lock(keptAsideMutex);
+    if (!keptAside->file.empty() && !fileExists(keptAside->file))
+        *keptAside = KeptAside();
 }
 
 // Once in the process: where the file system has no locks, writers at the
 // same moment may lose each other's changes, and nothing better can be done.
-void reportUnlocked(const std::string& folder)
+void reportUnlocked(const std::string& lockFile)
 {
     static std::atomic<bool> told{false};
     if (told.exchange(true))
         return;
     std::fprintf(stderr,
-                 "Zentrova2: %s cannot be locked; the configuration is written there without waiting for other "
-                 "programs that write it.\n",
-                 folder.empty() ? "." : folder.c_str());
+                 "Zentrova2: %s cannot be locked; the configuration is written without waiting for other programs "
+                 "that write it.\n",
+                 lockFile.c_str());
+}
+
+// The user's file as read, with the changes other writers kept aside merged
+// in, in the order they were made: they are the settings as they stand.
+template <typename Knows>
+std::string withWaitingChanges(const std::string& text, const std::string& target, Knows knows)
+{
+    if (target.empty() || (!text.empty() && !hasHeader(text)))
+        return text;
+    std::string merged = text;
+    for (const std::string& waiting : waitingFiles(target))
+        mergeWaitingChanges(waiting, merged, knows);
+    return merged;
 }
 } // namespace
 
@@ -824,6 +865,10 @@ int Configuration::save(const std::string& path)
     const std::string file = path.empty() ? getSupportFiles().userConfigFile : path;
     if (file.empty())
         return kFileNotOpened;
+    // The user's file already holds what this writer has: other writers'
+    // changes are theirs to write.
+    if (path.empty() && text == saved)
+        return kFileDone;
     if (path.empty())
     {
         // The user's Preferences folder may not exist yet.
@@ -840,9 +885,12 @@ int Configuration::save(const std::string& path)
     // A failure is reported with errno: no older error may stand in for it.
     errno = 0;
     const std::string target = linkTarget(file);
-    const int result = path.empty() && !target.empty() ? saveInTurn(file, target, damaged, text, saved)
+    bool keptAside = false;
+    const int result = path.empty() && !target.empty() ? saveInTurn(file, target, damaged, text, saved, keptAside)
                                                        : replaceFile(file, target, damaged, text);
-    if (result == kFileDone && path.empty())
+    // Changes kept aside are still this writer's to write: the next save
+    // writes them from the same settings.
+    if (result == kFileDone && path.empty() && !keptAside)
     {
         std::lock_guard<ForkSafeMutex> lock(m_mutex);
         m_savedText = text;
@@ -851,16 +899,17 @@ int Configuration::save(const std::string& path)
 }
 
 int Configuration::saveInTurn(const std::string& file, const std::string& target, bool damaged, const std::string& text,
-                              const std::string& saved)
+                              const std::string& saved, bool& keptAside)
 {
     // The user's file is read, merged and replaced in one turn of its
     // writers.
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    const FolderLock turn(folder);
-    if (turn.contended())
+    const std::string lockFile = target + kLockMark;
+    const LockFile turn(lockFile);
+    keptAside = turn.contended();
+    if (keptAside)
         return keepForLater(target, text, saved);
-    if (!turn.held())
-        reportUnlocked(folder);
+    if (turn.unlockable())
+        reportUnlocked(lockFile);
     // What the file holds now, when that is a configuration.
     std::string current;
     ByteVector bytes;
@@ -879,8 +928,11 @@ int Configuration::saveInTurn(const std::string& file, const std::string& target
     const std::string written = base.empty() ? text : mergedText(text, saved, base, knows);
     const int result = replaceFile(file, target, damaged && current.empty(), written);
     if (result == kFileDone)
+    {
         for (const std::string& waiting : merged)
             ::unlink(waiting.c_str());
+        forgetMergedKeptAside();
+    }
     return result;
 }
 
@@ -992,8 +1044,12 @@ int Configuration::loadLocked(const std::string& path)
     errno = 0;
     const bool read = !file.empty() && readWholeFile(file, &bytes, kMaxFileSize);
     const int readError = errno;
-    if (read && !bytes.empty())
-        result = readConfiguration(std::string(bytes.begin(), bytes.end()));
+    std::string text = read ? std::string(bytes.begin(), bytes.end()) : std::string();
+    const std::string& userFile = getSupportFiles().userConfigFile;
+    if (path.empty() && !userFile.empty() && (read || !fileExists(file)))
+        text = withWaitingChanges(text, linkTarget(userFile), [this](const std::string& key) { return knowsKey(key); });
+    if (!text.empty())
+        result = readConfiguration(text);
     if (!file.empty())
     {
         // A missing or empty file holds nothing to lose; any other that gave

@@ -1,4 +1,4 @@
-#include "patches/FolderLock.h"
+#include "patches/LockFile.h"
 
 #include "dsp/ForkGate.h"
 #include "dsp/ForkSafe.h"
@@ -21,7 +21,7 @@ namespace
 constexpr auto kLongestWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(20);
 
-// The lock belongs to the open folder, which a forked child shares until it
+// The lock belongs to the open file, which a forked child shares until it
 // closes its copy: a child that never execs would keep the lock for its
 // whole life. Every open lock is listed here, and a child closes its copies
 // as it starts. The list's lock goes through the fork gate, so that no
@@ -41,9 +41,9 @@ void closeCopiesInChild()
 }
 const bool registered = (ForkGate::addHandlers(nullptr, nullptr, &closeCopiesInChild), true);
 
-// Opens the folder into a free place of the list; -1 when none is free or
-// the folder cannot be opened.
-int openListed(const std::string& folder, int& slot)
+// Opens the file into a free place of the list; -1 when none is free or
+// the file cannot be opened.
+int openListed(const std::string& path, int& slot)
 {
     std::lock_guard<ForkSafeMutex> guard(listMutex);
     for (slot = 0; slot < kMostLocks; ++slot)
@@ -54,7 +54,10 @@ int openListed(const std::string& folder, int& slot)
         slot = -1;
         return -1;
     }
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Another user's, or made read-only: it still locks.
+    if (fd < 0 && errno != ENOENT)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         slot = -1;
     else
@@ -63,9 +66,9 @@ int openListed(const std::string& folder, int& slot)
 }
 } // namespace
 
-FolderLock::FolderLock(const std::string& folder)
+LockFile::LockFile(const std::string& path)
 {
-    m_fd = openListed(folder, m_slot);
+    m_fd = openListed(path, m_slot);
     if (m_fd < 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
@@ -78,7 +81,10 @@ FolderLock::FolderLock(const std::string& folder)
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
+        {
+            m_unlockable = true;
             return;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
         {
             m_contended = true;
@@ -89,10 +95,10 @@ FolderLock::FolderLock(const std::string& folder)
     }
 }
 
-FolderLock::~FolderLock()
+LockFile::~LockFile()
 {
-    // Closing the folder lets the lock go; under the list's mutex, so that
-    // no child is forked with a copy that is no longer listed.
+    // Closing the file lets the lock go; under the list's lock, so that no
+    // child is forked with a copy that is no longer listed.
     if (m_fd < 0)
         return;
     std::lock_guard<ForkSafeMutex> guard(listMutex);
