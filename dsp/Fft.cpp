@@ -11,8 +11,8 @@
 std::shared_ptr<const Fft::Tables> Fft::tablesOfSize(int size)
 {
     static ForkSafeMutex mutex;
-    static Lasting<std::map<int, std::shared_ptr<const Tables>>> made;
     std::lock_guard<ForkSafeMutex> lock(mutex);
+    static Lasting<std::map<int, std::shared_ptr<const Tables>>> made;
     std::shared_ptr<const Tables>& entry = (*made)[size];
     if (entry)
         return entry;

@@ -12,7 +12,9 @@
 // so a lock taken inside another never waits for the fork.
 //
 // A thread that holds one of these locks must therefore never wait for a
-// thread that may be waiting at the gate, except for a bounded time.
+// thread that may be waiting at the gate, except for a bounded time. A
+// static object that a function makes at its first call is made inside
+// the gate too (under a lock, or in an Inside), or when the library loads.
 class ForkGate
 {
 public:
@@ -22,6 +24,18 @@ public:
     // False at once, having entered nothing, while a fork closes the gate.
     static bool tryEnter();
     static void leave();
+
+    // The scope of a function whose static object is made at its first
+    // call: the runtime's guard on the making is a lock too, which a child
+    // must not find held. Not for the audio thread, which may not wait.
+    class Inside
+    {
+    public:
+        Inside() { enter(); }
+        ~Inside() { leave(); }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+    };
 
     // Code with threads of its own: prepare runs before the gate closes
     // (the last added first), parent and child after it opens again (the

@@ -78,8 +78,8 @@ void LibraryLifetime::open()
     // (Loki's and the standard library's included) makes as it loads, so
     // that it runs before their exit handlers. A process that opens none
     // keeps what it made to its end.
-    static ExitHandler handler;
     std::lock_guard<ForkSafeMutex> lock(mutex);
+    static ExitHandler handler;
     ++openInstances;
 }
 

@@ -60,9 +60,9 @@ struct WaveMipMap::SharedTables
 std::shared_ptr<const WaveMipMap::SharedTables> WaveMipMap::sharedTablesFor(float hostRate)
 {
     static ForkSafeMutex mutex;
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     static Lasting<std::vector<std::weak_ptr<const SharedTables>>> kept;
     std::vector<std::weak_ptr<const SharedTables>>& made = *kept;
-    std::lock_guard<ForkSafeMutex> lock(mutex);
     made.erase(std::remove_if(made.begin(), made.end(), [](const auto& set) { return set.expired(); }), made.end());
     for (const auto& set : made)
         if (auto tables = set.lock(); tables && tables->hostRate == hostRate)

@@ -228,9 +228,9 @@ std::size_t headerStart(const std::string& text)
 void reportUnreadable(const std::string& file, int error, bool writtenThere)
 {
     static ForkSafeMutex mutex;
-    static Lasting<std::set<std::string>> told;
     {
         std::lock_guard<ForkSafeMutex> lock(mutex);
+        static Lasting<std::set<std::string>> told;
         if (!told->insert(file).second)
             return;
     }

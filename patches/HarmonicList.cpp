@@ -155,8 +155,8 @@ ReadResult readRecords(const std::string& path, std::size_t limit, std::vector<H
 bool firstToldOf(const std::string& path)
 {
     static ForkSafeMutex mutex;
-    static Lasting<std::set<std::string>> told;
     std::lock_guard<ForkSafeMutex> lock(mutex);
+    static Lasting<std::set<std::string>> told;
     return told->insert(path).second;
 }
 

@@ -57,6 +57,7 @@ void WindowAlertHandler::install(CFrame* frame)
 {
     // Made once and never destroyed, as another thread may be inside it; it
     // lives in the library's own memory, which goes when the library does.
+    const ForkGate::Inside inside;
     alignas(WindowAlertHandler) static unsigned char storage[sizeof(WindowAlertHandler)];
     static WindowAlertHandler* handler = new (storage) WindowAlertHandler();
     if (!frame)

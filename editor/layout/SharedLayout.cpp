@@ -7,10 +7,12 @@
 
 namespace
 {
+// Made as the library loads, so that no first use makes it.
+ForkSafeRecursiveMutex walking;
+
 ForkSafeRecursiveMutex& layoutMutex()
 {
-    static ForkSafeRecursiveMutex mutex;
-    return mutex;
+    return walking;
 }
 
 int users = 0;
