@@ -78,6 +78,7 @@ void ZentrovaStateHandler::takeSavedPatch(const PatchInfo& info)
     ZentrovaState& state = getEditState();
     state.m_patchInfo = info;
     state.m_patchData.name = info.name;
+    state.m_nameGiven = false;
     state.m_notInLibrary = info.address.empty();
     state.m_modified = false;
     endWrite(false);
@@ -93,7 +94,8 @@ std::string ZentrovaStateHandler::editPatchName()
 {
     std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
     const ZentrovaState& state = getEditState();
-    return state.m_patchData.name.empty() ? state.m_patchInfo.shownName() : state.m_patchData.name;
+    return state.m_patchData.name.empty() && !state.m_nameGiven ? state.m_patchInfo.shownName()
+                                                                : state.m_patchData.name;
 }
 
 std::string ZentrovaStateHandler::editPatchAddress()
@@ -140,6 +142,7 @@ bool ZentrovaStateHandler::loadLocked(const PatchInfo& info, int programIndex)
     ZentrovaState& state = *m_states[target];
     state.m_isCurrent = false;
     state.m_patchInfo = info;
+    state.m_nameGiven = false;
     state.m_programIndex = programIndex;
     try
     {
