@@ -479,15 +479,27 @@ void Zentrova::changeMidiProgram(int bank, int program)
     if (path.empty())
         return;
     const PatchTreeNode::Pointer node = patchTree().findNode(path);
-    if (!node)
-        return;
     const std::size_t slash = path.rfind('/');
-    const std::string name =
-        node->isLeaf() ? node->getName() : slash != std::string::npos ? path.substr(slash + 1) : std::string();
+    const std::shared_ptr<PatchTreeBranch> parent = node ? node->getParent() : nullptr;
+    std::string bankAddress = parent ? parent->getAddress() : std::string();
+    if (!node)
+    {
+        // A stand-in that a bank lists for a patch it cannot read keeps its
+        // program: it plays the default patch.
+        std::vector<PatchInfoPointer> listed;
+        if (slash != std::string::npos)
+            patchTree().collectPatches(listed, path.substr(0, slash + 1));
+        if (std::none_of(listed.begin(), listed.end(),
+                         [&path](const PatchInfoPointer& patch) { return patch->address == path; }))
+            return;
+        bankAddress = path.substr(0, slash + 1);
+    }
+    const std::string name = node && node->isLeaf()       ? node->getName()
+                             : slash != std::string::npos ? path.substr(slash + 1)
+                                                          : std::string();
     if (name.empty())
         return;
-    const std::shared_ptr<PatchTreeBranch> parent = node->getParent();
-    selectBank(parent ? parent->getAddress() : std::string(), false);
+    selectBank(bankAddress, false);
     if (!chooseProgram(findProgramByAddress(path), true, true))
         return;
     // The host hears of it from the audio thread: this thread never calls
@@ -685,7 +697,7 @@ void Zentrova::getProgramName(char* name)
 
 bool Zentrova::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 {
-    if (index < 0)
+    if (index < 0 || index >= kNumPrograms)
         return false;
     const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
     const auto count = static_cast<VstInt32>(bank->patches.size());

@@ -19,13 +19,33 @@ public:
     // A bank folder's order: a file of its name with this extension beside
     // it, one "Bank/Patch Name" a line.
     static constexpr const char* kListExtension = ".list";
+    // The host's programs, which the default bank gives in its order.
+    static constexpr int kPrograms = 128;
+
+    // A bank's order file as read: its patch names in order, or why it gives
+    // none.
+    struct List
+    {
+        enum State
+        {
+            kRead,
+            // Missing, or not to be opened.
+            kUnreadable,
+            // Not text at all.
+            kDamaged
+        };
+        State state = kUnreadable;
+        std::vector<std::string> names;
+        std::string reason;
+    };
+    static List readList(const std::string& listPath);
 
     // The deliverable's factory folder in the bundle of this library; empty
     // when there is none.
     static std::string folder(bool isEffect);
     // The patch names of a bank's order file, in order (each line's text
     // after its last "/"; blank lines and "#" comments left out); empty when
-    // there is no such file.
+    // there is no such file, or it is no text.
     static std::vector<std::string> listOrder(const std::string& listPath);
     // Why the patch file gives no patch, in a user's words.
     static std::string problemOf(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,50 @@ void PatchTree::scanFactory(PatchTreeBranch::Pointer& top, const std::string& pr
         bank.setListOrder(
             FactoryLibrary::listOrder(m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension));
     }
+    keepDefaultBank();
+}
+
+void PatchTree::keepDefaultBank()
+{
+    const std::string folder = m_settings.factoryFolder + "/" + FactoryLibrary::kProgramsBank;
+    const FactoryLibrary::List list = FactoryLibrary::readList(folder + FactoryLibrary::kListExtension);
+    PatchTreeNode::Pointer node = m_factory->getChild(FactoryLibrary::kProgramsBank);
+    std::vector<std::string> problems;
+    if (!node || !node->isBranch())
+    {
+        // A bank of stand-ins, which a rescan that finds the folder again
+        // replaces.
+        BankInfo info = m_factory->getBankInfo();
+        info.name = FactoryLibrary::kProgramsBank;
+        info.address = m_factoryAddress + info.name + "/";
+        info.folders.clear();
+        info.patchTypeError = 0;
+        node = std::make_shared<PatchTreeBranch>(info, m_factory, true);
+        m_factory->addChild(node, m_registry);
+        errno = 0;
+        const bool folderThere = isDirectory(folder);
+        problems.push_back(folder + " cannot be read (" +
+                           (folderThere || errno == 0 ? std::string("it is no folder") : std::strerror(errno)) + ")");
+    }
+    if (list.state == FactoryLibrary::List::kRead)
+    {
+        static_cast<PatchTreeBranch&>(*node).setListOrder(list.names);
+    }
+    else
+    {
+        // Without its order no program is known: each keeps its number,
+        // and the patches the folder holds follow them.
+        std::vector<std::string> standIns;
+        for (int program = 0; program < FactoryLibrary::kPrograms; ++program)
+            standIns.push_back("program " + std::to_string(program));
+        static_cast<PatchTreeBranch&>(*node).setListOrder(standIns, list.state == FactoryLibrary::List::kDamaged);
+        problems.push_back(folder + FactoryLibrary::kListExtension +
+                           (list.state == FactoryLibrary::List::kDamaged ? " is damaged (" : " cannot be read (") +
+                           list.reason + ")");
+    }
+    m_defaultBankProblem.clear();
+    for (const std::string& problem : problems)
+        m_defaultBankProblem += (m_defaultBankProblem.empty() ? "" : "; ") + problem;
 }
 
 void PatchTree::tellFactoryProblems()
@@ -247,6 +292,10 @@ void PatchTree::tellFactoryProblems()
     if (!m_factory)
         return;
     std::vector<std::string> problems;
+    if (!m_defaultBankProblem.empty())
+        problems.push_back(m_defaultBankProblem +
+                           ": the default bank's programs keep their numbers, and each that is not read plays the "
+                           "default patch");
     for (const PatchTreeBranch::Child& child : m_factory->children())
     {
         if (!child.second->isBranch())
@@ -256,13 +305,24 @@ void PatchTree::tellFactoryProblems()
             if (record.isInvalid() && !record.files().empty())
                 problems.push_back(record.files().front().path +
                                    " skipped: " + FactoryLibrary::problemOf(record.files().front().path));
+        // The default bank's stand-ins are told of above, all at once.
+        if (child.first == FactoryLibrary::kProgramsBank && !m_defaultBankProblem.empty())
+            continue;
         const std::string list = m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension;
         const std::vector<std::string> order = FactoryLibrary::listOrder(list);
         for (std::size_t program = 0; program < order.size(); ++program)
-            if (!bank.getChild(order[program]))
-                problems.push_back("program " + std::to_string(program) + " of " + bank.firstFolderPath() + ", \"" +
-                                   order[program] +
-                                   "\", plays the default patch: its patch file is missing or unreadable");
+        {
+            if (bank.getChild(order[program]))
+                continue;
+            const std::string file = bank.firstFolderPath() + "/" + order[program] + ".fxp";
+            errno = 0;
+            const bool there = fileExists(file);
+            const std::string why = there             ? "cannot be used, " + file + " skipped above"
+                                    : errno == ENOENT ? "is missing (" + file + ")"
+                                                      : "cannot be read (" + file + ": " + std::strerror(errno) + ")";
+            problems.push_back("program " + std::to_string(program) + " of " + bank.firstFolderPath() + ", \"" +
+                               order[program] + "\", plays the default patch: its patch file " + why);
+        }
     }
     // On standard error, where a host's log shows it; the plug-in plays on
     // without the patch.

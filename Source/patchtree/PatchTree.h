@@ -150,6 +150,10 @@ private:
     static const PatchTreeBranch* cachedTop(const PatchTreeBranch::Pointer& top,
                                             const std::vector<BankFolderInfo>& groups);
     void scanFactory(PatchTreeBranch::Pointer& top, const std::string& prefix, std::uint32_t required);
+    // The default bank lists the host's programs in their order whatever
+    // became of its folder or its order file: what cannot be read by a
+    // stand-in in its place.
+    void keepDefaultBank();
     void tellFactoryProblems();
     bool isFactoryAddressLocked(const std::string& address) const;
     void buildRoot();
@@ -177,4 +181,6 @@ private:
     std::string m_factoryAddress;
     // What was said of damaged or missing factory files: each once.
     std::set<std::string> m_toldFactoryProblems;
+    // Why the default bank holds stand-ins only; empty while it is whole.
+    std::string m_defaultBankProblem;
 };

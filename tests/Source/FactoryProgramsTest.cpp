@@ -85,11 +85,13 @@ protected:
         plugin->processBlock(events, inputs, outputs, 64);
     }
 
-    std::vector<float> parameters()
+    std::vector<float> parameters() { return parameters(*plugin); }
+
+    static std::vector<float> parameters(HostedPlugin& instance)
     {
         std::vector<float> values;
-        for (int index = 0; index < plugin->effect()->numParams; ++index)
-            values.push_back(plugin->getParameter(index));
+        for (int index = 0; index < instance.effect()->numParams; ++index)
+            values.push_back(instance.getParameter(index));
         return values;
     }
 
@@ -180,4 +182,73 @@ TEST_P(FactoryPrograms, ADamagedOrMissingFactoryFileChangesOnlyItsOwnSlot)
     block({midiEvent(0, 0xC0, 3)});
     block();
     EXPECT_EQ(currentName(), programs[3].substr(0, 23)) << "MIDI's numbers stay the host's";
+}
+
+TEST_P(FactoryPrograms, ADamagedDefaultBankKeepsEveryProgramsNumberAndSaysWhy)
+{
+    const std::vector<float> defaultPatch = parameters(*open(GetParam().bareLibraryPath));
+    plugin.reset();
+    const std::string bundle = BundleLocation::fromLibraryPath(GetParam().libraryPath);
+    const std::string kind = GetParam().isEffect ? "/Effect/" : "/Instrument/";
+    struct Damage
+    {
+        std::string what;
+        std::string prefix;
+        // No program's name is known: each goes by its number.
+        bool byNumber;
+    };
+    const Damage damages[] = {
+        {"folder", "Missing: ", false}, {"unreadable list", "Missing: ", true}, {"binary list", "Damaged: ", true}};
+    for (const Damage& damage : damages)
+    {
+        const std::string copy = home.path() + "/" + std::to_string(&damage - damages) + "/" +
+                                 std::filesystem::path(bundle).filename().string();
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy(bundle, copy, std::filesystem::copy_options::recursive);
+        const std::string folder = copy + "/Contents/Resources/Patches" + kind + FactoryLibrary::kProgramsBank;
+        const std::string list = folder + FactoryLibrary::kListExtension;
+        std::string told;
+        if (damage.what == "folder")
+        {
+            std::filesystem::remove_all(folder);
+            told = folder + " cannot be read (No such file or directory)";
+        }
+        else if (damage.what == "unreadable list")
+        {
+            // Not even the superuser reads a folder as a file.
+            std::filesystem::remove(list);
+            std::filesystem::create_directory(list);
+            told = list + " cannot be read (it is a folder)";
+        }
+        else
+        {
+            writeTextFile(list, std::string("\x7F"
+                                            "ELF\x02\x01\x01\0\0\0",
+                                            10) +
+                                    "Pads/Velvet Horizon\n");
+            told = list + " is damaged (it holds no text)";
+        }
+
+        ::testing::internal::CaptureStderr();
+        plugin = open(copy + std::string(GetParam().libraryPath).substr(bundle.size()));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(told), std::string::npos) << damage.what << ":\n" << errors;
+        std::vector<std::string> expected;
+        for (int program = 0; program < plugin->effect()->numPrograms; ++program)
+        {
+            const auto index = static_cast<std::size_t>(program);
+            expected.push_back(damage.byNumber           ? damage.prefix + "program " + std::to_string(program)
+                               : index < programs.size() ? (damage.prefix + programs[index]).substr(0, 23)
+                                                         : std::string("empty"));
+        }
+        EXPECT_EQ(listed(*plugin), expected) << damage.what;
+        char text[kVstMaxProgNameLen + 1] = {};
+        EXPECT_EQ(plugin->dispatch(effGetProgramNameIndexed, 128, 0, text), 0) << damage.what;
+
+        block({midiEvent(0, 0xC0, 3)});
+        block();
+        EXPECT_EQ(currentName(), expected[3]) << damage.what << ": MIDI's numbers stay the host's";
+        EXPECT_EQ(parameters(), defaultPatch) << damage.what;
+        plugin.reset();
+    }
 }
