@@ -23,6 +23,14 @@ void ProgramList::setCurrentBank(const BankInfo& info, Patches patches)
     std::atomic_store(&m_currentBank, std::make_shared<const Bank>(Bank{info, std::move(patches)}));
 }
 
+void ProgramList::replaceCurrentBank(const std::shared_ptr<const Bank>& expected, const BankInfo& info,
+                                     Patches patches)
+{
+    std::shared_ptr<const Bank> seen = expected;
+    std::atomic_compare_exchange_strong(&m_currentBank, &seen,
+                                        std::make_shared<const Bank>(Bank{info, std::move(patches)}));
+}
+
 void ProgramList::setBanks(std::vector<BankInfo> banks)
 {
     std::atomic_store(&m_banks, std::make_shared<const std::vector<BankInfo>>(std::move(banks)));

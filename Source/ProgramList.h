@@ -30,6 +30,9 @@ public:
     std::shared_ptr<const Bank> currentBank() const;
     std::shared_ptr<const std::vector<BankInfo>> banks() const;
     void setCurrentBank(const BankInfo& info, Patches patches);
+    // The same, unless the current bank is no longer expected: a bank
+    // another thread chose meanwhile stands.
+    void replaceCurrentBank(const std::shared_ptr<const Bank>& expected, const BankInfo& info, Patches patches);
     void setBanks(std::vector<BankInfo> banks);
 
 private:

@@ -46,7 +46,10 @@ constexpr Route kRoutes[] = {
     {EventCode::ModWheel, EventCode::PitchBend, RoutingTable::kVoiceParameters},
     {EventCode::ClockGateOn, EventCode::ScreenKeyboardNote, RoutingTable::kKeyboard},
     {EventCode::LfoSyncNextTick, EventCode::LfoSyncPeriod, RoutingTable::kVoiceParameters},
-    {EventCode::ProgramLoad, EventCode::ProgramSwitched, RoutingTable::kKeyboard},
+    // The voices take a program's filter settings at once, not by gliding.
+    {EventCode::ProgramLoad, EventCode::ProgramLoad, kVoiceAndKeyboard},
+    {EventCode::ProgramSwitched, EventCode::ProgramSwitched, RoutingTable::kKeyboard},
+    {EventCode::FadeVoices, EventCode::FadeVoices, RoutingTable::kAmpBank | RoutingTable::kKeyboard},
 };
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "Source/Voices/Voice.h"
 #include "Source/patchtree/PatchTree.h"
 #include "dsp/AlignedMemory.h"
+#include "dsp/BasicWaves.h"
 #include "patches/Configuration.h"
 
 namespace
@@ -18,7 +19,7 @@ constexpr VstInt32 kOpeningBlockSize = 64;
 
 Zentrova::Zentrova(audioMasterCallback audioMaster, const Flavour& flavour)
     : VstInterface(audioMaster, kNumPrograms, kNumParameters), m_flavour(flavour), m_stateHandler(this),
-      m_hostEvents(this)
+      m_sharedPrograms(SharedPrograms::of(!flavour.isSynth)), m_hostEvents(this)
 {
     for (std::atomic<std::int32_t>& parameter : m_midiControllerMap)
         parameter.store(-1, std::memory_order_relaxed);
@@ -134,10 +135,13 @@ void Zentrova::refreshPatchLists(const std::string& address, bool rescan)
     std::vector<BankInfo> banks;
     tree.collectAll(banks);
     m_programs.setBanks(std::move(banks));
-    const BankInfo bank = m_programs.currentBank()->info;
+    const std::shared_ptr<const ProgramList::Bank> current = m_programs.currentBank();
     ProgramList::Patches patches;
-    tree.collectPatches(patches, bank.address);
-    m_programs.setCurrentBank(bank, std::move(patches));
+    tree.collectPatches(patches, current->info.address);
+    m_programs.replaceCurrentBank(current, current->info, std::move(patches));
+    // Opening does it at its first resume.
+    if (!m_opening)
+        refreshSharedPrograms();
 }
 
 void Zentrova::suspend() {}
@@ -146,6 +150,16 @@ void Zentrova::resume()
 {
     wakeUp();
     ProgramChangeWorker::start();
+    // Before the first block: the audio thread may switch to either state,
+    // and to the patches the process holds, from then on.
+    m_stateHandler.makeSecondStateNow();
+    refreshSharedPrograms();
+    m_heldEvents.clear();
+    m_holding = false;
+    m_waitingForPatch = false;
+    m_programDue = false;
+    m_lastBlockSounded = false;
+    m_processedFrames = 0;
     prefaultUserWaves(m_stateHandler.getCurrentState());
     applyPendingProgram(ControlLane::kResume);
     AudioEffectX::resume();
@@ -172,7 +186,8 @@ void Zentrova::resume()
 bool Zentrova::hasMemoryRequest() const
 {
     return m_effectsSection.hasMemoryRequest() || m_voicePagePartsLeft.load(std::memory_order_acquire) > 0 ||
-           m_userWavesToPrepare.load(std::memory_order_acquire);
+           m_userWavesToPrepare.load(std::memory_order_acquire) ||
+           m_sharedWavesToPrepare.load(std::memory_order_acquire);
 }
 
 void Zentrova::serveMemoryRequest()
@@ -184,6 +199,19 @@ void Zentrova::serveMemoryRequest()
     // The longest of these turns, after the others.
     else if (!m_effectsSection.hasMemoryRequest() && m_userWavesToPrepare.exchange(false, std::memory_order_acq_rel))
         prepareUserWaves(m_stateHandler.getEditState());
+    else if (!m_effectsSection.hasMemoryRequest() && m_sharedWavesToPrepare.exchange(false, std::memory_order_acq_rel))
+        prepareSharedUserWaves();
+}
+
+void Zentrova::prepareSharedUserWaves()
+{
+    if (!m_pVoice)
+        return;
+    m_sharedPrograms.forEachImage([this](const PatchImage& image) {
+        if (image.oscillatorWaves[0] == kWaveUser1 || image.oscillatorWaves[0] == kWaveUser2 ||
+            image.oscillatorWaves[1] == kWaveUser1 || image.oscillatorWaves[1] == kWaveUser2)
+            m_pVoice->prepareUserWaves(image.harmonicLevels, true);
+    });
 }
 
 void Zentrova::askToPrepareUserWaves()
@@ -366,17 +394,21 @@ void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFram
     }
     if (!m_eventsProcessed)
         processEvents(nullptr);
+    if (m_holding)
+        releaseHeldEvents(false, sampleFrames);
     m_pTempo->processBlock(sampleFrames);
     const std::int64_t gatedGroups =
         m_keyboardHandler.processBlock(m_controlCues, m_groupMasks, m_groupLevels, getControlTickPhase());
     const bool sounding = m_pVoice->process(m_controlCues, inputs, m_mixBuffer, sampleFrames, gatedGroups,
                                             m_groupMasks, m_groupLevels);
+    m_lastBlockSounded = sounding;
     m_controlTickPhase.store((getControlTickPhase() + sampleFrames) % Engine::kTickFrames, std::memory_order_relaxed);
     if (m_effectsSection.delayTempoFromHost())
         m_effectsSection.setTempo(static_cast<float>(m_pTempo->getTempo()));
     m_effectsSection.process(m_controlCues[kEffectsCue], m_mixBuffer, outputs[0], outputs[1], sampleFrames, replace,
                              !sounding);
     m_eventsProcessed = false;
+    m_processedFrames += sampleFrames;
     m_hostEvents.flush();
     m_engineResting = mayRest(inputs, sampleFrames, sounding);
 }
@@ -414,7 +446,8 @@ bool Zentrova::mayRest(float** inputs, VstInt32 sampleFrames, bool sounding) con
 // host, or sound at the input.
 bool Zentrova::restContinues(float** inputs, VstInt32 sampleFrames) const
 {
-    if (m_eventsProcessed || !m_restAllowed.load(std::memory_order_relaxed) || m_stateHandler.isSwitchPending() ||
+    if (m_eventsProcessed || m_holding || !m_restAllowed.load(std::memory_order_relaxed) ||
+        m_stateHandler.isSwitchPending() ||
         m_hostDisplayPending.load(std::memory_order_relaxed) || m_hostEvents.hasQueued() ||
         m_pTempo->hasPendingSettings())
         return false;
@@ -432,6 +465,7 @@ void Zentrova::restBlock(float** outputs, VstInt32 sampleFrames, int replace)
     m_pVoice->rest(sampleFrames);
     m_controlTickPhase.store((getControlTickPhase() + sampleFrames) % Engine::kTickFrames, std::memory_order_relaxed);
     m_restFrames += sampleFrames;
+    m_processedFrames += sampleFrames;
     // The section rests as well; its chorus sweep moves on.
     m_effectsSection.process(m_controlCues[kEffectsCue], m_mixBuffer, outputs[0], outputs[1], sampleFrames, replace,
                              true);
@@ -470,8 +504,9 @@ void Zentrova::beginBlock()
     // MIDI may arrive before the block wakes the engine.
     catchUpTempo();
     m_pTempo->beginBlock();
+    m_notesBegunInBlock = false;
     if (m_stateHandler.isSwitchPending() && m_stateHandler.toggleState())
-        applyPendingProgram(ControlLane::kBlockStart);
+        playCurrentProgram(0);
     const bool playing = m_pTempo->isTransportPlaying();
     if (m_transportRunning && !playing)
     {

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "Source/Flavour.h"
+#include "Source/HeldEvents.h"
 #include "Source/HostEvents.h"
 #include "Source/MidiProgramEntry.h"
 #include "Source/ProgramChangeWorker.h"
+#include "Source/ProgramChoice.h"
 #include "Source/ProgramList.h"
 #include "Source/RoutingTable.h"
+#include "Source/SharedPrograms.h"
 #include "Source/Voices/KeyboardHandler.h"
 #include "Source/Voices/VoiceEvent.h"
 #include "Source/editorport/EditorPort.h"
@@ -62,6 +65,8 @@ public:
     // Above this host rate the echo's memory would grow without a bound: the
     // engine runs as at this rate and the outputs stay silent.
     static constexpr float kHighestSampleRate = 768000.0f;
+    // A program change fades the voices still sounding out over this long.
+    static constexpr double kProgramFadeSeconds = 0.005;
 
     // The control queues, by what they feed.
     enum ControlCueIndex
@@ -109,11 +114,14 @@ public:
     // The same as processReplacing, adding to the outputs.
     virtual void processAccumulating(float** inputs, float** outputs, VstInt32 sampleFrames);
     // Audio thread: plays the patch the MIDI bank table gives the program
-    // of the current MIDI bank. The audio thread only leaves the request:
-    // the program change worker loads the patch, and the engine switches to
-    // it at a later block start (offline, at the next one). A later program
-    // change replaces a request not yet taken.
+    // of the current MIDI bank from the change's sample on. A patch the
+    // process holds (see SharedPrograms) is switched to at once; offline any
+    // other is read at once too. In real time the program change worker
+    // reads it, and the MIDI after the change waits for it (see HeldEvents).
     virtual void onMidiProgramChange(int program, VstInt32 time);
+    // Host threads: the process holds the patches that MIDI program changes
+    // reach, as the MIDI bank table and the library are now.
+    void refreshSharedPrograms();
     // Lets the program change worker serve this instance, which it calls
     // into whole: whoever builds the instance calls this once it is complete.
     void startMidiProgramChanges();
@@ -132,9 +140,9 @@ public:
     virtual void convertPatchesAt(const std::string& address);
     // Selects a patch of the current bank by its list index: 0-126 as that
     // program, later ones as the edit buffer (program 127). With load it is
-    // loaded; when it cannot be, program 0 with the default patch. A factory
-    // program whose file is damaged or missing keeps its number and plays
-    // the default patch under the name its slot lists.
+    // loaded. A program that gives no patch (an empty slot, a file missing
+    // or damaged) keeps its number and plays the default patch under the
+    // name its slot lists.
     virtual void selectProgram(int index, bool keepEditBuffer, bool load);
     // The edit buffer's source while program 127 is current: kNoProgramSource
     // while it holds a patch no program gives.
@@ -170,6 +178,10 @@ public:
 
     // The MIDI bank table's program of the current MIDI bank.
     MidiProgramEntry getMidiProgramEntry(int program);
+    // What a MIDI program change of a MIDI bank selects: the program of the
+    // host's lists the table names, with what it plays, as the host's
+    // selection of it plays it; not found when the table gives it nothing.
+    ProgramChoice midiProgramChoice(int bank, int program);
     void setMidiProgramPath(int program, const std::string& path);
 
     // Saves the edit state's patch as name in formats into that disk
@@ -199,11 +211,15 @@ public:
     void prepareUserWaves(const ZentrovaState& state);
     // Audio thread: the same, left to the worker.
     void askToPrepareUserWaves();
+    // The worker: the same for the patches the process holds, for every
+    // instance at this one's rate.
+    void prepareSharedUserWaves();
     // The editor's wheels, 0..1.
     void setModWheelFromGui(float value);
     void setPitchBendFromGui(float value);
-    // Sends the engine state's patch to the engine on a control-queue lane.
-    void applyPendingProgram(int lane);
+    // Sends the engine state's patch to the engine on a control-queue lane,
+    // at a sample of the block.
+    void applyPendingProgram(int lane, std::int64_t time = 0);
     ZentrovaStateHandler& getStateHandler() { return m_stateHandler; }
 
     // Fetches the patch library's lists again, rescanning its folders first
@@ -231,6 +247,7 @@ public:
     std::string getCurrentBankAddress() const override;
     bool findLibraryPatch(const Uuid& uuid, PatchInfo& info) override;
     int showLibraryPatch(const PatchInfo& info) override;
+    bool findListedPatch(const ZentrovaState& state, PatchInfo& info) override;
     PatchFileSettings getPatchFileSettings() const override;
 
     // Null while the instance has no editor.
@@ -285,6 +302,30 @@ private:
     bool hasMemoryRequest() const override;
     void serveMemoryRequest() override;
     void changeMidiProgram(int bank, int program);
+    // Audio thread: switches to the patch the process holds for the
+    // program; false when it holds none or the states are busy.
+    bool switchToSharedProgram(int bank, int program, VstInt32 time);
+    // The host's and the editor's view of a program switched to on the
+    // audio thread: its record, its bank and its program number.
+    void showSwitchedProgram();
+    // Audio thread: the MIDI after a program change waits for its patch.
+    void holdEvent(const VstMidiEvent& event);
+    // Audio thread: the engine plays the current state's patch from a
+    // sample of the block on. Voices still sounding fade out first
+    // (kProgramFadeSeconds), and the program and the MIDI after it wait
+    // for the fade.
+    void playCurrentProgram(std::int64_t time);
+    bool voicesSound() const;
+    // Audio thread, before a block of frames is rendered: once the patch
+    // waited for has arrived (or waiting has lasted too long) and a fade has
+    // ended, the program is played and the events waiting are translated
+    // from there, their spacing kept. force plays them at once.
+    void releaseHeldEvents(bool force, VstInt32 frames);
+    bool heldPatchArrived() const;
+    void translateAt(const VstMidiEvent& event, VstInt32 time);
+    // A program change or bank select, which comes before the other events
+    // of its sample.
+    static bool leadsItsSample(const VstMidiEvent& event);
     // Any thread: the parameter was changed in the edit state; a patch a
     // program change loaded meanwhile takes the change too.
     void noteLaterChange(int index, float value, ZentrovaState& written, int lane);
@@ -356,9 +397,9 @@ private:
     std::atomic<int> m_editBufferSource{kEditBufferProgram};
     std::atomic<int> m_midiBank{0};
     ProgramList m_programs;
-    // A MIDI program change the worker is to make, as MIDI bank << 8 |
-    // program; -1 when none.
-    std::atomic<int> m_midiProgramRequest{-1};
+    // A MIDI program change the worker is to make, as its count among the
+    // changes asked for << 16 | MIDI bank << 8 | program; -1 when none.
+    std::atomic<std::int64_t> m_midiProgramRequest{-1};
     // MIDI program changes asked for so far.
     std::atomic<std::uint32_t> m_programChangesAsked{0};
     // The last change of a parameter by the host or a learned controller,
@@ -374,6 +415,35 @@ private:
     };
     LaterChange m_laterChanges[kParameterCount];
     std::atomic<std::uint64_t> m_laterChangeStamps{0};
+    // The last program switched to on the audio thread, for showSwitchedProgram:
+    // MIDI bank << 8 | program, or -1 once shown; the image and the state
+    // handler's generation, written under a sequence count (odd while they
+    // are being written).
+    std::atomic<int> m_switchedProgram{-1};
+    std::atomic<const PatchImage*> m_switchedImage{nullptr};
+    std::atomic<std::uint64_t> m_switchedGeneration{0};
+    std::atomic<std::uint32_t> m_switchedSequence{0};
+    SharedPrograms& m_sharedPrograms;
+    // Real time: the MIDI after a program change the worker reads, until it
+    // has been switched to (the worker has served as many changes as were
+    // asked for when it began) or has been waited for too long.
+    HeldEvents m_heldEvents;
+    bool m_holding = false;
+    bool m_waitingForPatch = false;
+    // A fade before a program: the program plays at this place on the time
+    // line.
+    bool m_programDue = false;
+    std::int64_t m_programDueAt = 0;
+    // Whether voices may sound: the last block's voices, or notes begun in
+    // this block before a program change.
+    bool m_lastBlockSounded = false;
+    bool m_notesBegunInBlock = false;
+    std::uint32_t m_awaitedProgramChange = 0;
+    // Where the wait began, on the time line below.
+    std::int64_t m_holdingSince = 0;
+    std::atomic<std::uint32_t> m_programChangesServed{0};
+    // Samples processed since resuming: the held events' time line.
+    std::int64_t m_processedFrames = 0;
     // While the worker loads a MIDI program change: the thread it loads on,
     // and the number of program changes asked for when it took the request.
     std::atomic<std::thread::id> m_programChangeLoader{};
@@ -404,6 +474,9 @@ private:
     // restores a patch by parameters sets the levels after the waves, and a
     // set of the old levels would be made while the blocks rebuild the new.
     std::atomic<bool> m_userWavesToPrepare{false};
+    // The worker is to make the tables of the user waves that the patches
+    // the process holds play, among the process's sets.
+    std::atomic<bool> m_sharedWavesToPrepare{false};
     // Parts of the voices' buffers the worker is still to give memory to,
     // one part per turn, so that the echo's memory does not wait behind
     // them all.

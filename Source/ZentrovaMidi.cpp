@@ -56,24 +56,103 @@ VstInt32 Zentrova::processEvents(VstEvents* events)
             if (slot >= 0)
                 m_lastControllerEvent[slot] = i;
         }
-    for (VstInt32 i = 0; i < events->numEvents; ++i)
-    {
-        const VstMidiEvent* event = midiAt(i);
-        if (!event)
-            continue;
-        const int slot = coalescingSlot(*event, learning);
-        if (slot >= 0)
+    const auto take = [&](VstInt32 i, const VstMidiEvent& event) {
+        const int slot = coalescingSlot(event, learning);
+        if (slot >= 0 && m_lastControllerEvent[slot] != i)
+            return;
+        if (m_holding)
         {
-            if (m_lastControllerEvent[slot] != i)
-                continue;
+            holdEvent(event);
+            return;
         }
         // Events stamped before the block (as some hosts send them) are taken
         // as its first sample, events beyond it as its last.
-        const VstInt32 time = std::clamp(event->deltaFrames, 0, std::max(m_blockSize - 1, 0));
-        m_pTempo->advance(time);
-        translateMidiEvent(*event, time);
+        translateAt(event, std::clamp(event.deltaFrames, 0, std::max(m_blockSize - 1, 0)));
+    };
+    // At one sample a program change (and the bank select before it) comes
+    // first: the notes a sequencer starts with it are the new patch's,
+    // whichever order it lists them in.
+    for (VstInt32 first = 0; first < events->numEvents;)
+    {
+        VstInt32 end = first + 1;
+        const VstMidiEvent* leader = midiAt(first);
+        while (end < events->numEvents && leader && midiAt(end) && midiAt(end)->deltaFrames == leader->deltaFrames)
+            ++end;
+        for (const bool leading : {true, false})
+            for (VstInt32 i = first; i < end; ++i)
+                if (const VstMidiEvent* event = midiAt(i); event && leadsItsSample(*event) == leading)
+                    take(i, *event);
+        first = end;
     }
     return 1;
+}
+
+bool Zentrova::leadsItsSample(const VstMidiEvent& event)
+{
+    const int status = static_cast<unsigned char>(event.midiData[0]) & 0xF0;
+    const int data1 = event.midiData[1] & 0x7F;
+    return status == kProgramChange || (status == kControlChange && (data1 == kBankSelect || data1 == kBankSelectLow));
+}
+
+void Zentrova::translateAt(const VstMidiEvent& event, VstInt32 time)
+{
+    m_pTempo->advance(time);
+    translateMidiEvent(event, time);
+}
+
+void Zentrova::holdEvent(const VstMidiEvent& event)
+{
+    const VstInt32 time = std::clamp(event.deltaFrames, 0, std::max(m_blockSize - 1, 0));
+    if (m_heldEvents.push(event, m_processedFrames + time))
+        return;
+    // No room to wait in: what waited plays now, on the patch there is.
+    releaseHeldEvents(true, m_blockSize);
+    if (!m_holding || !m_heldEvents.push(event, m_processedFrames + time))
+        translateAt(event, time);
+}
+
+bool Zentrova::heldPatchArrived() const
+{
+    const std::uint32_t served = m_programChangesServed.load(std::memory_order_acquire);
+    return static_cast<std::int32_t>(served - m_awaitedProgramChange) >= 0 && !m_stateHandler.isSwitchPending();
+}
+
+void Zentrova::releaseHeldEvents(bool force, VstInt32 frames)
+{
+    // Waiting this long, the patch is not coming soon: what waits plays on.
+    constexpr double kLongestWaitSeconds = 0.1;
+    if (m_waitingForPatch)
+    {
+        const double waited = static_cast<double>(m_processedFrames - m_holdingSince);
+        if (!force && !heldPatchArrived() && waited < kLongestWaitSeconds * static_cast<double>(getSampleRate()))
+            return;
+        m_waitingForPatch = false;
+    }
+    // Where the program plays, and what waited resumes.
+    std::int64_t resume = m_processedFrames;
+    if (m_programDue)
+    {
+        if (!force && m_programDueAt >= m_processedFrames + frames)
+            return;
+        resume = std::max(m_programDueAt, m_processedFrames);
+        m_programDue = false;
+        applyPendingProgram(ControlLane::kBlockStart, resume - m_processedFrames);
+    }
+    m_holding = false;
+    // Late by the wait, in their order and with their spacing, as far as
+    // this block reaches; a program change among them may hold the rest.
+    const std::int64_t delay = resume - m_holdingSince;
+    const VstInt32 last = std::max(std::min(frames, m_blockSize) - 1, 0);
+    int played = 0;
+    while (played < m_heldEvents.size() && !m_holding)
+    {
+        const HeldEvents::Held& held = m_heldEvents.at(played);
+        const std::int64_t offset = held.position + delay - m_processedFrames;
+        ++played;
+        translateAt(held.event, static_cast<VstInt32>(std::clamp<std::int64_t>(offset, 0, last)));
+    }
+    // The change just played waits in its turn: what followed it waits on.
+    m_heldEvents.dropFirst(played);
 }
 
 int Zentrova::coalescingSlot(const VstMidiEvent& event, bool learning)
@@ -121,6 +200,7 @@ bool isRelease(const VoiceEvent& event)
     switch (event.code)
     {
     case EventCode::AllNotesOff:
+    case EventCode::FadeVoices:
     case EventCode::ClockGateOff:
     case EventCode::ProgramLoad:
     case EventCode::ProgramSwitched:
@@ -192,6 +272,7 @@ void Zentrova::translateMidiEvent(const VstMidiEvent& event, VstInt32 time)
     {
     case kNoteOn:
         pushMidiCode(EventCode::midiCode(EventCode::kKindNote, channel, data1), data2 ? data2 : -64, time);
+        m_notesBegunInBlock = m_notesBegunInBlock || data2 != 0;
         break;
     case kNoteOff:
         pushMidiCode(EventCode::midiCode(EventCode::kKindNote, channel, data1), -data2, time);

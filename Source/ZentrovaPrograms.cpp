@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <time.h>
 
+#include "Source/ProgramChoice.h"
+#include "Source/Voices/EventCodes.h"
 #include "Source/Voices/Voice.h"
 #include "Source/editorport/EditorTags.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
+#include "Source/shared/FileAccess.h"
 #include "Source/shared/Utf8.h"
 #include "Source/state/StatePatchConverter.h"
 #include "patches/Configuration.h"
@@ -17,44 +20,58 @@
 
 namespace
 {
-constexpr char kEmptyProgramName[] = "empty";
 // Where a patch memory's bank address ends and its patch name begins.
 constexpr char kMemorySeparator = '#';
 } // namespace
 
-void Zentrova::applyPendingProgram(int lane)
+void Zentrova::applyPendingProgram(int lane, std::int64_t time)
 {
     // The handler takes the engine state's chord lists when the switch marker arrives.
     m_keyboardHandler.setChordLists(&m_stateHandler.getCurrentState().m_patchData);
-    m_stateHandler.sendCurrentState(lane);
+    m_stateHandler.sendCurrentState(lane, time);
     for (VstInt32 index = 0; index < Configuration::kNumControllableParameters; ++index)
         parameterChanged(index);
     for (std::int64_t tag : {EditorTag::kResetParameterMonitor, EditorTag::kRefreshBankViews})
         setEditorParameter(tag, 0.0f);
 }
 
+void Zentrova::playCurrentProgram(std::int64_t time)
+{
+    if (!voicesSound())
+    {
+        applyPendingProgram(ControlLane::kBlockStart, time);
+        return;
+    }
+    // With the patch they began in: the voices end before the program
+    // starts, so that neither jumps.
+    const auto fade = static_cast<std::int64_t>(kProgramFadeSeconds * getSampleRate() + 0.5);
+    setPseudoParameter(ControlLane::kBlockStart, EventCode::FadeVoices, 2 * fade, time);
+    m_notesBegunInBlock = false;
+    m_lastBlockSounded = false;
+    m_programDue = true;
+    m_programDueAt = m_processedFrames + time + fade;
+    if (!m_holding)
+    {
+        m_holding = true;
+        m_holdingSince = m_processedFrames + time;
+    }
+}
+
+bool Zentrova::voicesSound() const
+{
+    return m_lastBlockSounded || m_notesBegunInBlock;
+}
+
 void Zentrova::setProgram(VstInt32 program)
 {
-    if (program < 0 || program >= kNumPrograms)
+    // The current program stays as it is, edits and all: a host sends its
+    // program again after restoring the chunk that holds them.
+    if (program < 0 || program >= kNumPrograms || program == m_curProgram)
         return;
-    if (program < kEditBufferProgram)
-    {
-        if (program != m_curProgram)
-            selectProgram(program, false, true);
-        return;
-    }
-    // The edit buffer gives what the host lists for it: the bank's 128th
-    // patch once another program played, the later patch it holds afresh,
-    // and a patch that no program gives as it is.
-    if (m_curProgram != kEditBufferProgram)
-    {
-        m_editBufferSource = kEditBufferProgram;
-        selectProgram(program, false, true);
-    }
-    else if (m_editBufferSource > kEditBufferProgram)
-    {
-        selectProgram(program, false, true);
-    }
+    // Reached from another program, the edit buffer gives what the host
+    // lists for it: the bank's 128th patch.
+    m_editBufferSource = kEditBufferProgram;
+    selectProgram(program, false, true);
 }
 
 void Zentrova::selectProgram(int index, bool keepEditBuffer, bool load)
@@ -96,21 +113,15 @@ bool Zentrova::chooseProgram(int index, bool keepEditBuffer, bool load)
         return false;
     }
     const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
-    const PatchInfoPointer patch = toLoad >= 0 && toLoad < static_cast<int>(bank->patches.size())
-                                       ? bank->patches[static_cast<std::size_t>(toLoad)]
-                                       : nullptr;
-    if (patch && (patch->patchType & kFileTypeInvalid) != 0)
-    {
-        // A factory program whose file is gone keeps its number: what the
-        // host saved as this program must not land on another patch.
-        m_stateHandler.setDefaultPatch(patch->name);
-    }
-    else if (!(patch && loadPatch(patch->address, toLoad)))
-    {
-        m_stateHandler.setDefaultPatch();
-        m_curProgram = 0;
-        m_editBufferSource = kEditBufferProgram;
-    }
+    const ProgramChoice choice = ProgramChoice::of(bank->info.address, bank->patches, toLoad);
+    // A program that gives no patch keeps its number and its name: what the
+    // host saved as this program must not land on another.
+    // The effect's voices play its input rather than a saw in its place.
+    const bool playsInput = m_flavour.numInputs > 0;
+    if (!choice.file)
+        m_stateHandler.setDefaultPatch(choice.name, playsInput);
+    else if (!loadPatch(choice.file->address, toLoad))
+        m_stateHandler.setDefaultPatch(choice.unusableFileName(), playsInput);
     setEditorParameter(EditorTag::kRefreshBankViews, 0.0f);
     return true;
 }
@@ -286,7 +297,13 @@ std::string Zentrova::recallPatchMemory(int memory, bool select)
     if (select)
     {
         selectBank(bankAddress, false);
-        selectProgram(findProgramByAddress(patchAddress), true, true);
+        const int program = findProgramByAddress(patchAddress);
+        // A new instance whose bank holds no patch starts from the built-in
+        // default patch, as a host that restores parameters alone expects.
+        if (m_opening && program >= static_cast<int>(m_programs.currentBank()->patches.size()))
+            m_stateHandler.setDefaultPatch();
+        else
+            selectProgram(program, true, true);
     }
     return bankAddress;
 }
@@ -349,21 +366,139 @@ void Zentrova::setMidiProgramPath(int program, const std::string& path)
 {
     keepMidiDefaults();
     m_pConfiguration->setMidiBankPath(getMidiBank(), program, path);
+    refreshSharedPrograms();
 }
 
-void Zentrova::onMidiProgramChange(int program, VstInt32)
+void Zentrova::onMidiProgramChange(int program, VstInt32 time)
 {
     if (program < 0 || program >= Configuration::kNumMidiPrograms)
         return;
-    m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel);
-    m_midiProgramRequest.store(getMidiBank() << 8 | program, std::memory_order_release);
-    // Offline it is served at the next block start.
-    if (isServedInPlace())
+    const int bank = getMidiBank();
+    if (switchToSharedProgram(bank, program, time))
         return;
+    m_awaitedProgramChange = m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
+    m_midiProgramRequest.store(static_cast<std::int64_t>(m_awaitedProgramChange) << 16 | bank << 8 | program,
+                               std::memory_order_release);
+    if (isServedInPlace())
+    {
+        // Offline the block may wait: the patch is read now and plays from
+        // this sample.
+        m_keyboardHandler.letGoOfChords();
+        serveProgramChangeRequest();
+        if (m_stateHandler.isSwitchPending() && m_stateHandler.toggleState())
+            playCurrentProgram(time);
+        return;
+    }
+    // What follows the change waits for its patch, unless the program played
+    // nothing when the process last looked: the worker looks again, and
+    // nothing waits for what is most likely nothing.
+    if (!m_sharedPrograms.playsNothing(bank, program))
+    {
+        m_waitingForPatch = true;
+        m_holding = true;
+        m_holdingSince = m_processedFrames + time;
+    }
     // A host that processes without ever resuming the instance gets the
     // worker started here, once.
     if (!ProgramChangeWorker::wake())
         ProgramChangeWorker::start();
+}
+
+bool Zentrova::switchToSharedProgram(int bank, int program, VstInt32 time)
+{
+    const PatchImage* image = m_sharedPrograms.find(bank, program);
+    if (!image)
+        return false;
+    // The state the handler may still hold chords of is written now.
+    m_keyboardHandler.letGoOfChords();
+    std::uint64_t generation = 0;
+    if (!m_stateHandler.switchToImage(*image, 0, generation))
+        return false;
+    playCurrentProgram(time);
+    m_programChangesAsked.fetch_add(1, std::memory_order_acq_rel);
+    m_switchedSequence.fetch_add(1, std::memory_order_acq_rel);
+    m_switchedImage.store(image, std::memory_order_relaxed);
+    m_switchedGeneration.store(generation, std::memory_order_relaxed);
+    m_switchedSequence.fetch_add(1, std::memory_order_release);
+    m_switchedProgram.store(bank << 8 | program, std::memory_order_release);
+    if (isServedInPlace())
+        showSwitchedProgram();
+    else if (!ProgramChangeWorker::wake())
+        ProgramChangeWorker::start();
+    return true;
+}
+
+void Zentrova::showSwitchedProgram()
+{
+    const int switched = m_switchedProgram.exchange(-1, std::memory_order_acq_rel);
+    if (switched < 0)
+        return;
+    const PatchImage* image = nullptr;
+    std::uint64_t generation = 0;
+    for (;;)
+    {
+        const std::uint32_t before = m_switchedSequence.load(std::memory_order_acquire);
+        image = m_switchedImage.load(std::memory_order_relaxed);
+        generation = m_switchedGeneration.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && m_switchedSequence.load(std::memory_order_relaxed) == before)
+            break;
+        std::this_thread::yield();
+    }
+    if (!image || m_stateHandler.switchGeneration() != generation)
+        return;
+    // The bank and program the host and the editor show follow the patch.
+    const ProgramChoice choice = midiProgramChoice(switched >> 8, switched & 0xFF);
+    if (!choice.found())
+        return;
+    selectBank(choice.bankAddress, false);
+    const int index = choice.index;
+    if (!m_stateHandler.takeImageRecord(*image, generation))
+        return;
+    m_stateHandler.getEditState().m_programIndex = index;
+    chooseProgram(index, true, false);
+    refreshEditorDisplay();
+    m_hostDisplayPending.store(true, std::memory_order_release);
+}
+
+void Zentrova::refreshSharedPrograms()
+{
+    std::vector<SharedPrograms::Slot> slots;
+    const int banks = std::max(1, m_pConfiguration->getNumMidiBanks());
+    for (int bank = 0; bank < banks && bank < SharedPrograms::kBanks; ++bank)
+        for (int program = 0; program < SharedPrograms::kPrograms; ++program)
+        {
+            const ProgramChoice choice = midiProgramChoice(bank, program);
+            if (choice.found())
+                slots.push_back(SharedPrograms::Slot{bank, program, choice.file, choice.name});
+        }
+    if (!m_sharedPrograms.isCurrent(slots))
+        m_sharedPrograms.update(slots, [this](const SharedPrograms::Slot& slot, PatchImage& image) {
+            // Read as selecting the program reads it.
+            ZentrovaState state(this);
+            if (slot.file)
+            {
+                state.m_patchInfo = *slot.file;
+                try
+                {
+                    state.loadPatchFile(slot.file->lastFile(), slot.file->programInFile());
+                }
+                catch (const std::exception&)
+                {
+                    return false;
+                }
+            }
+            else
+            {
+                state.setDefaultPatch(m_flavour.numInputs > 0);
+                state.setPatchName(slot.name.c_str());
+            }
+            state.captureImage(image);
+            return true;
+        });
+    // Made by the worker, once, for the rate this instance plays at.
+    m_sharedWavesToPrepare.store(true, std::memory_order_release);
+    ProgramChangeWorker::wake();
 }
 
 void Zentrova::startMidiProgramChanges()
@@ -383,26 +518,38 @@ void Zentrova::waitForWorker()
 
 bool Zentrova::hasProgramChangeRequest() const
 {
-    return m_midiProgramRequest.load(std::memory_order_acquire) >= 0;
+    return m_midiProgramRequest.load(std::memory_order_acquire) >= 0 ||
+           m_switchedProgram.load(std::memory_order_acquire) >= 0;
 }
 
 void Zentrova::serveProgramChangeRequest()
 {
-    const int request = m_midiProgramRequest.exchange(-1, std::memory_order_acq_rel);
+    showSwitchedProgram();
+    const std::int64_t request = m_midiProgramRequest.exchange(-1, std::memory_order_acq_rel);
     if (request < 0)
         return;
+    const auto asked = static_cast<std::uint32_t>(request >> 16);
+    // A change since (switched to on the audio thread) replaces this one.
+    if (m_programChangesAsked.load(std::memory_order_acquire) != asked)
+    {
+        m_programChangesServed.store(asked, std::memory_order_release);
+        return;
+    }
     // Changes made since this request reach the patch it loads.
-    m_programChangeLoading = m_programChangesAsked.load(std::memory_order_acquire);
+    m_programChangeLoading = asked;
     m_programChangeLoader.store(std::this_thread::get_id(), std::memory_order_release);
     try
     {
-        changeMidiProgram(request >> 8, request & 0xFF);
+        changeMidiProgram(static_cast<int>((request >> 8) & 0xFF), static_cast<int>(request & 0xFF));
     }
     catch (...)
     {
         // Nothing may end the worker: the program stays as it was.
     }
     m_programChangeLoader.store(std::thread::id(), std::memory_order_release);
+    // Marked after the switch it made is pending: what waits for it plays
+    // once the switch is made.
+    m_programChangesServed.store(asked, std::memory_order_release);
 }
 
 void Zentrova::noteLaterChange(int index, float value, ZentrovaState& written, int lane)
@@ -473,34 +620,40 @@ void Zentrova::takeLaterChanges(ZentrovaState& state)
     }
 }
 
-void Zentrova::changeMidiProgram(int bank, int program)
+ProgramChoice Zentrova::midiProgramChoice(int bank, int program)
 {
     const std::string path = midiProgramPath(bank, program);
     if (path.empty())
-        return;
-    const PatchTreeNode::Pointer node = patchTree().findNode(path);
-    const std::size_t slash = path.rfind('/');
-    const std::shared_ptr<PatchTreeBranch> parent = node ? node->getParent() : nullptr;
-    std::string bankAddress = parent ? parent->getAddress() : std::string();
-    if (!node)
     {
-        // A stand-in that a bank lists for a patch it cannot read keeps its
-        // program: it plays the default patch.
-        std::vector<PatchInfoPointer> listed;
-        if (slash != std::string::npos)
-            patchTree().collectPatches(listed, path.substr(0, slash + 1));
-        if (std::none_of(listed.begin(), listed.end(),
-                         [&path](const PatchInfoPointer& patch) { return patch->address == path; }))
-            return;
-        bankAddress = path.substr(0, slash + 1);
+        // While the table names no patch at all, bank 0's programs are the
+        // factory default bank's, its empty slots too, as the host lists them.
+        const std::string programs = patchTree().factoryProgramsAddress();
+        if (bank != 0 || m_pConfiguration->hasMidiBankPaths() || programs.empty() || program < 0)
+            return ProgramChoice();
+        ProgramList::Patches patches;
+        patchTree().collectPatches(patches, programs);
+        return ProgramChoice::of(programs, patches, program);
     }
-    const std::string name = node && node->isLeaf()       ? node->getName()
-                             : slash != std::string::npos ? path.substr(slash + 1)
-                                                          : std::string();
-    if (name.empty())
+    // A patch's address is its bank's followed by its name; the bank's list
+    // also holds the stand-in of a patch whose file is missing or damaged.
+    const std::size_t slash = path.rfind('/');
+    const std::string bankAddress = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    ProgramList::Patches patches;
+    patchTree().collectPatches(patches, bankAddress);
+    const auto listed = std::find_if(patches.begin(), patches.end(),
+                                     [&path](const PatchInfoPointer& patch) { return patch->address == path; });
+    if (listed == patches.end())
+        return ProgramChoice();
+    return ProgramChoice::of(bankAddress, patches, static_cast<int>(listed - patches.begin()));
+}
+
+void Zentrova::changeMidiProgram(int bank, int program)
+{
+    const ProgramChoice choice = midiProgramChoice(bank, program);
+    if (!choice.found())
         return;
-    selectBank(bankAddress, false);
-    if (!chooseProgram(findProgramByAddress(path), true, true))
+    selectBank(choice.bankAddress, false);
+    if (getCurrentBankAddress() != choice.bankAddress || !chooseProgram(choice.index, true, true))
         return;
     // The host hears of it from the audio thread: this thread never calls
     // the host, so that an instance closing (which waits for it) cannot wait
@@ -672,6 +825,34 @@ int Zentrova::showLibraryPatch(const PatchInfo& info)
     return index;
 }
 
+bool Zentrova::findListedPatch(const ZentrovaState& state, PatchInfo& info)
+{
+    const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
+    for (const PatchInfoPointer& listed : bank->patches)
+    {
+        if (listed->name != state.m_patchData.name || (listed->patchType & kFileTypeInvalid) != 0)
+            continue;
+        // Read as a program selection reads it, so that both hold the
+        // patch as a chunk of it would.
+        ZentrovaState file(this);
+        file.m_patchInfo = *listed;
+        try
+        {
+            file.loadPatchFile(listed->lastFile(), listed->programInFile());
+        }
+        catch (const FileAccess::Exception&)
+        {
+            continue;
+        }
+        if (file.holdsSamePatch(state))
+        {
+            info = *listed;
+            return true;
+        }
+    }
+    return false;
+}
+
 ZentrovaStateOwner::PatchFileSettings Zentrova::getPatchFileSettings() const
 {
     return PatchFileSettings{static_cast<std::uint32_t>(m_pConfiguration->getPatchFormatFlags()),
@@ -717,7 +898,7 @@ bool Zentrova::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
     {
         if (index >= kNumPrograms)
             return false;
-        copyHostString(text, kEmptyProgramName, kVstMaxProgNameLen);
+        copyHostString(text, ProgramChoice::kEmptyName, kVstMaxProgNameLen);
         return true;
     }
     copyHostName(text, bank->patches[static_cast<std::size_t>(patch)]->shownName(), kVstMaxProgNameLen);

@@ -10,7 +10,7 @@ constexpr int kNeutralVelocity = 64;
 
 Amp::Amp(const AmpSettings* settings, Tables* tables)
     : m_pSettings(settings), m_releaseShape(false), m_startPending(false), m_gateHeld(false), m_sustainChanged(false),
-      m_level(0.0f), m_stage(kIdle), m_segment(0), m_stageSamples(0), m_rampCount(0), m_pTables(tables),
+      m_fading(false), m_level(0.0f), m_stage(kIdle), m_segment(0), m_stageSamples(0), m_rampCount(0), m_pTables(tables),
       m_sustainTarget(1.0f), m_attackVelocity(kNeutralVelocity),
       m_releaseVelocity(kNeutralVelocity), m_gainLeft(0.5f), m_gainRight(0.5f), m_targetLeft(0.5f),
       m_targetRight(0.5f), m_stepLeft(0.0f), m_stepRight(0.0f)
@@ -29,7 +29,27 @@ void Amp::reset()
     m_gateHeld = false;
     m_releaseShape = false;
     m_sustainChanged = false;
+    m_fading = false;
     m_rampCount = 0;
+}
+
+void Amp::fadeOut(std::int64_t samples)
+{
+    if (m_stage == kIdle)
+    {
+        // A note not yet begun never sounds.
+        reset();
+        return;
+    }
+    if (m_fading)
+        return;
+    samples = std::max<std::int64_t>(samples, 1);
+    m_fading = true;
+    m_targetLeft = 0.0f;
+    m_targetRight = 0.0f;
+    m_stepLeft = -m_gainLeft / static_cast<float>(samples);
+    m_stepRight = -m_gainRight / static_cast<float>(samples);
+    m_rampCount = samples;
 }
 
 void Amp::start(int velocity, float pan)
@@ -43,6 +63,7 @@ void Amp::start(int velocity, float pan)
     m_sustainChanged = false;
     // A release shape chosen for the previous note must not carry over.
     m_releaseShape = false;
+    m_fading = false;
     setPan(pan);
 }
 
@@ -346,4 +367,6 @@ void Amp::render(const float* input, float* output, int count, bool accumulate)
             break;
         }
     }
+    if (m_fading && m_rampCount == 0)
+        reset();
 }

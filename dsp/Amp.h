@@ -44,6 +44,11 @@ public:
     void start(int velocity, float pan);
     // Gate-off; a release velocity of 0 keeps the gate-on velocity.
     void gateOff(int releaseVelocity);
+    // Fades the voice to silence over `samples` engine samples, whatever its
+    // stage, and leaves it idle; gates meanwhile change nothing of it, a new
+    // start ends the fade.
+    void fadeOut(std::int64_t samples);
+    bool isFading() const { return m_fading; }
     // The next attack begins from the floor.
     void restartFromFloor() { m_segment = 0; }
     // Settings changed while the voice sounds.
@@ -93,6 +98,7 @@ private:
     bool m_startPending;
     bool m_gateHeld;
     bool m_sustainChanged;
+    bool m_fading;
     float m_level;
     std::uint32_t m_stage;
     std::uint32_t m_segment;

@@ -2,9 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
-PreparedWaves::PreparedWaves() : m_made(0)
+#include "dsp/Lasting.h"
+
+namespace
 {
+// Distinct user waves of the patches a process holds, at one or two rates.
+constexpr int kProcessSets = 64;
+} // namespace
+
+PreparedWaves::PreparedWaves(int sets) : m_made(0), m_setCount(std::max(sets, 1)), m_sets(new Set[std::max(sets, 1)])
+{
+}
+
+PreparedWaves& PreparedWaves::ofProcess()
+{
+    static Lasting<PreparedWaves> sets(kProcessSets);
+    return *sets;
 }
 
 PreparedWaves::~PreparedWaves() = default;
@@ -17,9 +32,9 @@ bool PreparedWaves::isSetOf(const Set& set, float hostRate, const std::int8_t* w
 PreparedWaves::Set* PreparedWaves::findLocked(float hostRate, const std::int8_t* wave)
 {
     // Keys change only under the lock held here.
-    for (Set& set : m_sets)
-        if (isSetOf(set, hostRate, wave))
-            return &set;
+    for (int i = 0; i < m_setCount; ++i)
+        if (isSetOf(m_sets[i], hostRate, wave))
+            return &m_sets[i];
     return nullptr;
 }
 
@@ -37,10 +52,10 @@ bool PreparedWaves::prepare(float hostRate, const std::int8_t* wave, std::size_t
         there->age = ++m_made;
         return true;
     }
-    Set* byAge[kSets];
-    for (int i = 0; i < kSets; ++i)
-        byAge[i] = &m_sets[i];
-    std::sort(std::begin(byAge), std::end(byAge), [](const Set* a, const Set* b) { return a->age < b->age; });
+    std::vector<Set*> byAge;
+    for (int i = 0; i < m_setCount; ++i)
+        byAge.push_back(&m_sets[i]);
+    std::sort(byAge.begin(), byAge.end(), [](const Set* a, const Set* b) { return a->age < b->age; });
     for (Set* set : byAge)
     {
         int unread = 0;
@@ -80,7 +95,7 @@ bool PreparedWaves::writeSet(Set& set, float hostRate, const std::int8_t* wave, 
 
 int PreparedWaves::claim(float hostRate, const std::int8_t* wave, Tables& tables)
 {
-    for (int i = 0; i < kSets; ++i)
+    for (int i = 0; i < m_setCount; ++i)
     {
         Set& set = m_sets[i];
         int readers = set.readers.load(std::memory_order_acquire);
@@ -103,6 +118,6 @@ int PreparedWaves::claim(float hostRate, const std::int8_t* wave, Tables& tables
 
 void PreparedWaves::release(int set)
 {
-    if (set >= 0 && set < kSets)
+    if (set >= 0 && set < m_setCount)
         m_sets[set].readers.fetch_sub(1, std::memory_order_release);
 }

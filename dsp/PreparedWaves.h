@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // A few table sets of user waves, each the stepped and the finished tables
@@ -19,7 +20,8 @@
 class PreparedWaves
 {
 public:
-    // Two oscillators read one each while the next patch's two are made.
+    // An instance's own: two oscillators read one each while the next
+    // patch's two are made.
     static constexpr int kSets = 4;
     static constexpr int kWaveSamples = 256;
 
@@ -31,7 +33,7 @@ public:
     // Fills the stepped and the finished tables, of the size asked for each.
     using Maker = std::function<void(float* stepped, float* finished)>;
 
-    PreparedWaves();
+    explicit PreparedWaves(int sets = kSets);
     ~PreparedWaves();
 
     PreparedWaves(const PreparedWaves&) = delete;
@@ -43,6 +45,10 @@ public:
     // set, unless it is there already. False when it is not there after
     // all: every set was being read, or there was no memory for it.
     bool prepare(float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make);
+
+    // The waves of every instance of the process: those of the patches the
+    // process holds for MIDI program changes.
+    static PreparedWaves& ofProcess();
 
     // Audio thread: the set of the wave at the rate, its number kept until
     // released; -1 when there is none.
@@ -72,5 +78,6 @@ private:
     // Only one thread makes sets at a time.
     ForkSafeMutex m_making;
     std::uint64_t m_made;
-    Set m_sets[kSets];
+    const int m_setCount;
+    std::unique_ptr<Set[]> m_sets;
 };

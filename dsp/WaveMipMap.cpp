@@ -108,7 +108,13 @@ WaveMipMap::WaveMipMap(bool shareBuiltInWaves)
 {
 }
 
-WaveMipMap::~WaveMipMap() = default;
+WaveMipMap::~WaveMipMap()
+{
+    // The process's sets outlive this map: its claims on them end here.
+    for (const int set : m_preparedSet)
+        if (set >= kProcessSet)
+            releaseSet(set);
+}
 
 void WaveMipMap::setSampleRate(float hostRate)
 {
@@ -259,8 +265,24 @@ void WaveMipMap::findReadyTables(int oscillator)
     if (!isUserWave(wave) && m_shared)
         ready = {m_shared->stepped[sharedSetOf(wave)], m_shared->finished[sharedSetOf(wave)]};
     else if (isUserWave(wave))
+    {
         m_preparedSet[oscillator] = m_prepared.claim(m_sampleRate, m_wave[oscillator], ready);
-    m_prepared.release(held);
+        // A map that makes tables for others reads none of theirs.
+        if (m_preparedSet[oscillator] < 0 && m_shareBuiltInWaves)
+        {
+            const int set = PreparedWaves::ofProcess().claim(m_sampleRate, m_wave[oscillator], ready);
+            m_preparedSet[oscillator] = set < 0 ? -1 : kProcessSet + set;
+        }
+    }
+    releaseSet(held);
+}
+
+void WaveMipMap::releaseSet(int set)
+{
+    if (set >= kProcessSet)
+        PreparedWaves::ofProcess().release(set - kProcessSet);
+    else
+        m_prepared.release(set);
 }
 
 void WaveMipMap::pointLevels(int oscillator, int firstLevel, int endLevel, bool stepped)
@@ -270,8 +292,9 @@ void WaveMipMap::pointLevels(int oscillator, int firstLevel, int endLevel, bool 
         m_tables[oscillator][l] = tables + m_levels[l].offset;
 }
 
-void WaveMipMap::prepareUserWaves(const Harmonics& user1, const Harmonics& user2)
+void WaveMipMap::prepareUserWaves(const Harmonics& user1, const Harmonics& user2, bool forProcess)
 {
+    PreparedWaves& sets = forProcess ? PreparedWaves::ofProcess() : m_prepared;
     const float hostRate = m_preparingRate.load(std::memory_order_acquire);
     if (hostRate < 1.0f)
         return;
@@ -284,13 +307,13 @@ void WaveMipMap::prepareUserWaves(const Harmonics& user1, const Harmonics& user2
         {
             std::int8_t wave[256];
             buildBasicWave(kWaveUser1 + u, levels[0], levels[1], wave);
-            if (m_prepared.holds(hostRate, wave))
+            if (sets.holds(hostRate, wave) || (!forProcess && PreparedWaves::ofProcess().holds(hostRate, wave)))
                 continue; // both waves alike, or prepared before
             WaveMipMap builder(false);
             builder.setSampleRate(hostRate);
             builder.m_userWaves[u].harmonics() = levels[u].harmonics();
-            m_prepared.prepare(hostRate, wave, builder.m_storageTotal,
-                               [&](float* stepped, float* finished) { builder.makeUserWave(u, stepped, finished); });
+            sets.prepare(hostRate, wave, builder.m_storageTotal,
+                         [&](float* stepped, float* finished) { builder.makeUserWave(u, stepped, finished); });
         }
     }
     catch (const std::bad_alloc&)

@@ -76,7 +76,9 @@ public:
     // oscillator that takes either wave with these levels points at them
     // rather than rebuilding it; one that finds no tables for its wave's
     // samples rebuilds it as before. Nothing is made before a rate is set.
-    void prepareUserWaves(const Harmonics& user1, const Harmonics& user2);
+    // forProcess makes them among the process's sets, which every
+    // instance's oscillators find, rather than among this map's own.
+    void prepareUserWaves(const Harmonics& user1, const Harmonics& user2, bool forProcess = false);
     void rebuildStep();
 
     HarmonicWaveform& userWave(int index) { return m_userWaves[index]; }
@@ -136,7 +138,9 @@ private:
     float* m_paddedSpectrum;
 
     // The user waves' tables made by other threads, and the set each
-    // oscillator reads (-1: none).
+    // oscillator reads (-1: none; from kProcessSet on, the process's).
+    static constexpr int kProcessSet = 1 << 16;
+    void releaseSet(int set);
     PreparedWaves m_prepared;
     int m_preparedSet[kOscillators];
     PreparedWaves::Tables m_ready[kOscillators];

@@ -130,6 +130,10 @@ void AmpBank::apply(const VoiceEvent& event)
                 m_amps[group.voice(i).index()].start(velocity, group.voicePan(i, offset));
         });
         break;
+    case EventCode::FadeVoices:
+        for (Amp& amp : m_amps)
+            amp.fadeOut(event.value);
+        break;
     case EventCode::GateOff:
         forEachAddressedVoice(event.value, [&](NoteControl& group) {
             for (int i = 0; i < group.voiceCount(); ++i)

@@ -38,6 +38,9 @@ constexpr std::int64_t LegatoPedal = 592;
 constexpr std::int64_t Hold2Pedal = 593;
 constexpr std::int64_t ProgramLoad = 594;
 constexpr std::int64_t ProgramSwitched = 595;
+// Every sounding voice fades out over the value's engine samples and its
+// note ends: a program change that finds voices sounding.
+constexpr std::int64_t FadeVoices = 596;
 
 // The pedal codes are the controller numbers 64-69 moved up by this much.
 constexpr std::int64_t kPedalControllerOffset = SustainPedal - 64;

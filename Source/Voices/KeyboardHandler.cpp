@@ -271,6 +271,7 @@ void KeyboardHandler::handleCode(std::int64_t code, std::int64_t value)
         setChordMemory(value == 1);
         break;
     case EventCode::AllNotesOff:
+    case EventCode::FadeVoices:
         allNotesOff();
         break;
     case EventCode::ClockGateOn:
@@ -992,6 +993,14 @@ void KeyboardHandler::takeOfferedChords()
         m_pChordLists = m_chordLists;
     }
     m_chordListsHeld.store(m_pChordPatch ? m_pChordPatch->chords : nullptr, std::memory_order_release);
+}
+
+void KeyboardHandler::letGoOfChords()
+{
+    publishChords(true);
+    m_chordsUnpublished = false;
+    m_pChordPatch = nullptr;
+    m_chordListsHeld.store(nullptr, std::memory_order_release);
 }
 
 void KeyboardHandler::chordOff()

@@ -62,6 +62,10 @@ public:
     // lock, as soon as it can take it. The patch must stay valid while the
     // handler holds it.
     void setChordLists(ChordLists* patch) { m_pOfferedPatch.store(patch, std::memory_order_release); }
+    // Before the patch whose chord lists the handler holds is written: what
+    // it learned goes into that patch now, and it writes into it no more,
+    // playing its copies until a switch offers it another patch.
+    void letGoOfChords();
     // Any thread: whether the handler still writes into these lists. Once
     // it has taken others, it never touches these again.
     bool holdsChordLists(const KeyboardDescriptor* lists) const

@@ -78,6 +78,7 @@ Voice::Voice(bool hasAudioInput)
     : m_renderMask{0, 0}, m_freeVoices{~std::uint64_t(0), ~std::uint64_t(0)}, m_pOscillators(OscillatorsFloat::create()),
       m_pMixer(new OscillatorMixer), m_bends{}, m_bendRange(2 * 256), m_filterTarget{0, 0, 0},
       m_filterStep{0, 0, 0}, m_filterGlideActive(0), m_filterGlideCounter(0), m_filterSettling(true),
+      m_programSettling(false),
       m_editedUserWaves(0),
       m_pAudioInput(hasAudioInput ? new AudioInput : new SilentAudioInput),
       m_sampleRate(44100.0f), m_wavesStale(true), m_blockSize(0), m_tickCapacity(0), m_blockTicks(0), m_carry(0), m_restTicks(0),
@@ -170,7 +171,7 @@ void Voice::prefaultUserWaves(const std::int64_t (&waves)[2]) const
             m_pOscillators->waveMipMap().prefaultTables(oscillator);
 }
 
-void Voice::prepareUserWaves(const std::int64_t* levels)
+void Voice::prepareUserWaves(const std::int64_t* levels, bool forProcess)
 {
     Harmonics waves[2];
     for (int index = 0; index < 2 * kHarmonicCount; ++index)
@@ -179,7 +180,7 @@ void Voice::prepareUserWaves(const std::int64_t* levels)
         const auto level = static_cast<unsigned char>(std::clamp<std::int64_t>(levels[index], 0, 255));
         waves[index / kHarmonicCount].setLevel(index % kHarmonicCount, level);
     }
-    m_pOscillators->waveMipMap().prepareUserWaves(waves[0], waves[1]);
+    m_pOscillators->waveMipMap().prepareUserWaves(waves[0], waves[1], forProcess);
 }
 
 void Voice::prefaultBuffers(int part, int parts) const
@@ -577,7 +578,7 @@ void Voice::settleFilter()
 void Voice::setFilterTarget(int which, std::int64_t target)
 {
     m_filterTarget[which] = target;
-    if (m_filterSettling)
+    if (m_filterSettling || m_programSettling)
         setFilterValue(which, target);
     const std::int64_t current = filterValue(which);
     if (target == current)
@@ -681,6 +682,13 @@ void Voice::applyControlEvent(const VoiceEvent& event, int tick)
 
     switch (code)
     {
+    case EventCode::ProgramLoad:
+        // A new program's filter stands where it sets it from the first
+        // sample it plays.
+        m_programSettling = value != 0;
+        if (m_programSettling)
+            settleFilter();
+        break;
     case Param::BendAmount:
         m_bendRange = value * kBendRangeUnitsPerSemitone;
         for (int c = 0; c < kGroups; ++c)

@@ -68,7 +68,8 @@ public:
     // Host threads and the worker: makes the tables of the two user waves
     // as these levels (two rows of kHarmonicCount) give them, so that the
     // block that takes either wave with these levels only points at them.
-    void prepareUserWaves(const std::int64_t* levels);
+    // forProcess makes them for every instance of the process.
+    void prepareUserWaves(const std::int64_t* levels, bool forProcess = false);
     // mode: the unison mode (0 off, 1 mono stack, 2..8 voices per group);
     // polyphony: the voices of a mono stack.
     void setVoiceMode(int mode, int polyphony);
@@ -175,6 +176,9 @@ private:
     // from then, and the patch that block brings must sound from its first
     // note.
     bool m_filterSettling;
+    // Between a program's first and last value: its filter values are taken
+    // at once.
+    bool m_programSettling;
     // The user waves whose levels this block's events changed, one bit each.
     unsigned m_editedUserWaves;
     std::unique_ptr<AudioInput> m_pAudioInput;

@@ -52,6 +52,19 @@ bool isMidiByte(int value)
     return value >= 0 && value < 128;
 }
 
+// The default patch with the audio input as its sound: the track as it
+// comes while a key is held, one voice whatever the chord, through a filter
+// that stays open whatever the key.
+struct InputDefault
+{
+    int index;
+    const char* text;
+};
+const InputDefault kInputDefaults[] = {
+    {Param::Osc1Waveform, "Audio Input"}, {Param::OscMix, "100"},           {Param::Function, "Mono"},
+    {Param::KbdPitchToFilter, "0"},       {Param::FilterType, "HP 2 Pole"}, {Param::FilterFreq, "16"},
+};
+
 constexpr char kEmptyPatchName[] = "Empty";
 // Far more same-named patches than any bank holds.
 constexpr int kMaxNameSuffix = 10000;
@@ -80,6 +93,8 @@ constexpr int kMaxNameSuffix = 10000;
 ZentrovaState::ZentrovaState(ZentrovaStateOwner* owner)
     : m_patchData(DefaultPatchRecord::instance()), m_pZentrova(owner)
 {
+    // Room that takeImage fills without allocating.
+    m_patchData.name.reserve(kNameRoom);
     createParameters(true);
     // Modes and ranges follow the default values from the start, so a new
     // state's texts already mean what its values mean.
@@ -154,7 +169,7 @@ void ZentrovaState::setParameterViaMidi(int index, int midiValue, std::int32_t d
     {
         REQUIRE_OWNER("setParameterViaMidi");
         m_pZentrova->setPseudoParameter(ControlLane::kBlockStart, index, engineValue, deltaFrames);
-        checkSwitches(index, 0, false);
+        checkSwitches(index, ControlLane::kBlockStart, false, deltaFrames);
     }
 }
 
@@ -179,11 +194,16 @@ void ZentrovaState::setPatchName(const char* text)
     m_nameGiven = true;
 }
 
-void ZentrovaState::setDefaultPatch()
+void ZentrovaState::setDefaultPatch(bool playsInput)
 {
     // The objects too: the host's parameters, the engine and the next chunk
     // must all hold the patch the user hears.
     resetToDefaults();
+    if (playsInput)
+    {
+        for (const InputDefault& value : kInputDefaults)
+            applyValueText(value.index, value.text);
+    }
     m_patchInfo = PatchInfo();
     m_patchInfo.name = m_patchData.name;
     m_nameGiven = false;
@@ -198,7 +218,7 @@ int ZentrovaState::choiceOf(int index) const
     return static_cast<int>(m_parameters[index]->getEngineValue());
 }
 
-void ZentrovaState::syncLfoRate(int syncIndex, int rateIndex, int lane)
+void ZentrovaState::syncLfoRate(int syncIndex, int rateIndex, int lane, std::int64_t time)
 {
     // Integer mode (cycles per bar) from "Clock" on.
     int sync = static_cast<int>(m_parameters[syncIndex]->getValue() * 10.0f + 0.5f);
@@ -207,7 +227,7 @@ void ZentrovaState::syncLfoRate(int syncIndex, int rateIndex, int lane)
     if (lane != -1)
     {
         REQUIRE_OWNER("checkSwitches");
-        m_pZentrova->setPseudoParameter(lane, rateIndex, rate->getEngineValue(), 0);
+        m_pZentrova->setPseudoParameter(lane, rateIndex, rate->getEngineValue(), time);
     }
 }
 
@@ -219,7 +239,7 @@ void ZentrovaState::setModeFromDestination(int amountIndex, int destinationIndex
     static_cast<ModalFloatParameter*>(m_parameters[amountIndex].get())->setMode(mode);
 }
 
-void ZentrovaState::checkSwitches(long index, int lane, bool loading)
+void ZentrovaState::checkSwitches(long index, int lane, bool loading, std::int64_t time)
 {
     using namespace Param;
     auto triggers = [index](int trigger) { return index == trigger || index == -1; };
@@ -228,9 +248,9 @@ void ZentrovaState::checkSwitches(long index, int lane, bool loading)
         static_cast<FloatIntParameter*>(m_parameters[Tempo].get())
             ->setIntMode(m_parameters[TempoExternal]->getValue() >= 0.5f);
     if (triggers(LFO1Sync))
-        syncLfoRate(LFO1Sync, LFO1Rate, lane);
+        syncLfoRate(LFO1Sync, LFO1Rate, lane, time);
     if (triggers(LFO2Sync))
-        syncLfoRate(LFO2Sync, LFO2Rate, lane);
+        syncLfoRate(LFO2Sync, LFO2Rate, lane, time);
     if (triggers(FilterType))
     {
         // Separation below zero only means something for the dual modes.
@@ -263,7 +283,7 @@ void ZentrovaState::checkSwitches(long index, int lane, bool loading)
         {
             REQUIRE_OWNER("checkSwitches");
             m_pZentrova->setEditorParameter(KeyboardHold, 0.0f);
-            m_pZentrova->setPseudoParameter(lane, KeyboardHold, engineValueFromFloat(0.0f), 0);
+            m_pZentrova->setPseudoParameter(lane, KeyboardHold, engineValueFromFloat(0.0f), time);
         }
     }
 }
@@ -305,6 +325,55 @@ DefaultPatchRecord ZentrovaState::readBuiltInDefaults()
     return record;
 }
 
+void ZentrovaState::captureImage(PatchImage& image) const
+{
+    // Chords as they are, key pressures too: a copy of the patch would drop
+    // those.
+    image.data.name = m_patchData.name;
+    {
+        std::lock_guard<SpinLock> guard(m_patchData.chordsLock);
+        std::copy(std::begin(m_patchData.chords), std::end(m_patchData.chords), std::begin(image.data.chords));
+    }
+    for (int index = 0; index < kParameterCount; ++index)
+    {
+        image.data.values[index] = static_cast<float>(m_patchData.values[index]);
+        image.objectValues[index] = m_parameters[index]->getValue();
+    }
+    image.info = m_patchInfo;
+    image.oscillatorWaves[0] = m_parameters[Param::Osc1Waveform]->getEngineValue();
+    image.oscillatorWaves[1] = m_parameters[Param::Osc2Waveform]->getEngineValue();
+    for (int index = 0; index < 2 * kHarmonicCount; ++index)
+        image.harmonicLevels[index] = m_parameters[Param::W1Fund + index]->getEngineValue();
+}
+
+void ZentrovaState::takeImage(const PatchImage& image)
+{
+    for (int index = 0; index < kParameterCount; ++index)
+    {
+        m_parameters[index]->setValue(image.objectValues[index]);
+        m_patchData.values[index] = static_cast<float>(image.data.values[index]);
+    }
+    // Modes and ranges follow the values, as a read leaves them.
+    checkSwitches(-1, -1, true);
+    {
+        std::lock_guard<SpinLock> guard(m_patchData.chordsLock);
+        std::copy(std::begin(image.data.chords), std::end(image.data.chords), std::begin(m_patchData.chords));
+    }
+    // The name too where it fits its room, so that the host never sees the
+    // sound under another patch's name; a longer one follows with the record.
+    if (image.data.name.size() <= m_patchData.name.capacity())
+        m_patchData.name.assign(image.data.name);
+    m_modified = false;
+    m_notInLibrary = false;
+    m_empty = false;
+}
+
+void ZentrovaState::takeRecord(const PatchImage& image)
+{
+    m_patchInfo = image.info;
+    m_patchData.name = image.data.name;
+}
+
 std::vector<std::string> ZentrovaState::storedValueTexts() const
 {
     ZentrovaState scratch{Scratch{}};
@@ -316,6 +385,20 @@ std::vector<std::string> ZentrovaState::storedValueTexts() const
     for (int index = 0; index < kParameterCount; ++index)
         texts.push_back(scratch.m_parameters[index]->getValueText());
     return texts;
+}
+
+bool ZentrovaState::holdsSamePatch(const ZentrovaState& other) const
+{
+    return patchText() == other.patchText();
+}
+
+std::string ZentrovaState::patchText() const
+{
+    ticpp::Element root("zentrova");
+    writePatchXml(root, false);
+    TiXmlPrinter printer;
+    root.Accept(&printer);
+    return printer.Str();
 }
 
 bool ZentrovaState::writeChunkXml(ChunkBuffer& out, bool patchOnly) const
@@ -466,6 +549,9 @@ void ZentrovaState::resolveLibraryPatch(const ticpp::Element& root, const ticpp:
         m_patchInfo.uuid = uuidFromString(patchUuid);
         inLibrary = m_pZentrova->findLibraryPatch(m_patchInfo.uuid, found);
     }
+    // A program chunk names no library patch, yet may hold one unedited.
+    if (!inLibrary)
+        inLibrary = m_pZentrova->findListedPatch(*this, found);
     if (!inLibrary)
     {
         m_patchInfo.address.clear();

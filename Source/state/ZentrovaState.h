@@ -4,6 +4,7 @@
 #include "Source/parameters/ZentrovaParameter.h"
 #include "Source/state/DefaultPatchRecord.h"
 #include "Source/state/PatchData.h"
+#include "Source/state/PatchImage.h"
 #include "Source/state/ZentrovaStateOwner.h"
 #include "patches/BankInfo.h"
 #include "patches/ChunkBuffer.h"
@@ -48,12 +49,14 @@ public:
     void setCurrent();
     void setPatchName(const char* text);
     // Makes the state the default patch, stored values and parameter
-    // objects alike, with no library record behind it.
-    void setDefaultPatch();
+    // objects alike, with no library record behind it; playsInput gives its
+    // voices the audio input, through an open filter, as their sound.
+    void setDefaultPatch(bool playsInput = false);
     // Applies the dependent-parameter rules for a changed parameter, or for
     // all with index -1. With lane -1 neither engine nor editor is told;
-    // loading is set while a whole program is being applied.
-    void checkSwitches(long index, int lane, bool loading);
+    // loading is set while a whole program is being applied; time is the
+    // sample in the block of what the rules send.
+    void checkSwitches(long index, int lane, bool loading, std::int64_t time = 0);
     // Reads the built-in default patch into this state and makes its values
     // the parameters' default values.
     void loadDefaultPatch();
@@ -93,12 +96,24 @@ public:
     bool convertBank(const ChunkBuffer& bank, const std::vector<BankFolder>& folders, std::uint32_t formatFlags);
     bool convertSinglePatch(const ChunkBuffer& data, const PatchTreeBranch& bank, std::uint32_t formatFlags);
 
+    // The patch as this state holds it, for another state to take.
+    void captureImage(PatchImage& image) const;
+    // Audio thread, on a state that neither the engine nor a host thread
+    // uses: takes the image's values, objects, chords and name (one that
+    // fits kNameRoom), unedited, without allocating. The record stays as it
+    // was (takeRecord).
+    void takeImage(const PatchImage& image);
+    // Host threads: the image's record and name.
+    void takeRecord(const PatchImage& image);
+
     // The parameter object of index 0..154, null for any other index.
     ZentrovaParameter* getParameter(int index) const;
     // The patch value texts of the stored values, formatted by a scratch set
     // of parameter objects, so the live ones (which the audio thread reads
     // and which may differ from the stored values) are never touched.
     std::vector<std::string> storedValueTexts() const;
+    // Both hold one patch as a chunk writes it: name, values and chords.
+    bool holdsSamePatch(const ZentrovaState& other) const;
 
     // The values of the built-in default patch, as DefaultPatchRecord holds
     // them.
@@ -120,6 +135,9 @@ public:
     // of its own goes by its file's, one the host or the user named does not.
     bool m_nameGiven = false;
 
+    // Bytes of patch name a state holds without allocating.
+    static constexpr std::size_t kNameRoom = 255;
+
 private:
     struct Scratch
     {
@@ -130,6 +148,8 @@ private:
 
     bool writeChunkXml(ChunkBuffer& out, bool patchOnly, const std::string& name) const;
     void writePatchXml(ticpp::Element& parent, bool withUuid, const std::string& name) const;
+    // The "patch" element's text, without the uuid.
+    std::string patchText() const;
     void createParameters(bool withDefaults);
     // Reads one patch value text into the object and the stored values,
     // followed by the switch rules it triggers; returns the value.
@@ -142,7 +162,7 @@ private:
     void resolveLibraryPatch(const ticpp::Element& root, const ticpp::Element& patch);
     void setChordOrders();
     int choiceOf(int index) const;
-    void syncLfoRate(int syncIndex, int rateIndex, int lane);
+    void syncLfoRate(int syncIndex, int rateIndex, int lane, std::int64_t time);
     void setModeFromDestination(int amountIndex, int destinationIndex);
 
     ZentrovaStateOwner* const m_pZentrova;

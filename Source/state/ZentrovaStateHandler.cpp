@@ -40,7 +40,10 @@ bool ZentrovaStateHandler::readChunkXml(const ChunkBuffer& chunk, bool patchOnly
     waitForEngine(*m_states[target]);
     const bool read = m_states[target]->readChunkXml(chunk, patchOnly, true, false);
     if (read)
+    {
         m_editIndex.store(target, std::memory_order_release);
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
+    }
     endWrite(read);
     if (read)
         showEditedMark();
@@ -53,7 +56,7 @@ bool ZentrovaStateHandler::loadPatchFile(const PatchInfo& info, int programIndex
     return loadLocked(info, programIndex);
 }
 
-void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
+void ZentrovaStateHandler::setDefaultPatch(const std::string& name, bool playsInput)
 {
     std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     // As a patch is loaded: into the state the engine does not play, which
@@ -63,10 +66,11 @@ void ZentrovaStateHandler::setDefaultPatch(const std::string& name)
     waitForEngine(*m_states[target]);
     ZentrovaState& state = *m_states[target];
     state.m_isCurrent = false;
-    state.setDefaultPatch();
+    state.setDefaultPatch(playsInput);
     if (!name.empty())
         state.setPatchName(name.c_str());
     m_editIndex.store(target, std::memory_order_release);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     endWrite(true);
     showEditedMark();
 }
@@ -92,7 +96,8 @@ void ZentrovaStateHandler::showEditedMark()
 
 std::string ZentrovaStateHandler::editPatchName()
 {
-    std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
+    Reading reading(m_readers);
     const ZentrovaState& state = getEditState();
     return state.m_patchData.name.empty() && !state.m_nameGiven ? state.m_patchInfo.shownName()
                                                                 : state.m_patchData.name;
@@ -100,8 +105,16 @@ std::string ZentrovaStateHandler::editPatchName()
 
 std::string ZentrovaStateHandler::editPatchAddress()
 {
-    std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
+    Reading reading(m_readers);
     return getEditState().m_patchInfo.address;
+}
+
+PatchInfo ZentrovaStateHandler::editPatchInfo()
+{
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
+    Reading reading(m_readers);
+    return getEditState().m_patchInfo;
 }
 
 void ZentrovaStateHandler::setEditPatchName(const char* name)
@@ -121,8 +134,17 @@ void ZentrovaStateHandler::makeSecondState()
 int ZentrovaStateHandler::beginWrite()
 {
     int word = m_switch.load(std::memory_order_acquire);
-    while (!m_switch.compare_exchange_weak(word, word | kWriting, std::memory_order_acq_rel))
+    for (;;)
     {
+        // The audio thread's claim lasts a copy of one patch.
+        if (word & kAudioClaim)
+        {
+            std::this_thread::yield();
+            word = m_switch.load(std::memory_order_acquire);
+            continue;
+        }
+        if (m_switch.compare_exchange_weak(word, word | kWriting, std::memory_order_acq_rel))
+            break;
     }
     return 1 - (word & kCurrentIndex);
 }
@@ -159,6 +181,7 @@ bool ZentrovaStateHandler::loadLocked(const PatchInfo& info, int programIndex)
         throw;
     }
     m_editIndex.store(target, std::memory_order_release);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     // Still claimed: no block can switch to it before the owner is done.
     m_pOwner->patchLoaded(state);
     endWrite(true);
@@ -175,8 +198,54 @@ void ZentrovaStateHandler::waitForEngine(const ZentrovaState& state) const
 
 bool ZentrovaStateHandler::writeChunkXml(ChunkBuffer& out, bool patchOnly)
 {
-    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
+    Reading reading(m_readers);
     return getEditState().writeChunkXml(out, patchOnly);
+}
+
+void ZentrovaStateHandler::makeSecondStateNow()
+{
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
+    makeSecondState();
+}
+
+bool ZentrovaStateHandler::switchToImage(const PatchImage& image, int programIndex, std::uint64_t& generation)
+{
+    int word = m_switch.load(std::memory_order_acquire);
+    if ((word & (kPending | kWriting | kAudioClaim)) != 0 || !m_states[1])
+        return false;
+    if (!m_switch.compare_exchange_strong(word, word | kAudioClaim, std::memory_order_seq_cst))
+        return false;
+    // A reader that comes after this looks at the state the engine plays,
+    // which is not the one written here.
+    if (m_readers.load(std::memory_order_seq_cst) != 0)
+    {
+        m_switch.store(word, std::memory_order_release);
+        return false;
+    }
+    const int target = 1 - (word & kCurrentIndex);
+    ZentrovaState& state = *m_states[target];
+    state.m_isCurrent = false;
+    state.takeImage(image);
+    state.m_programIndex = programIndex;
+    // Current before host threads can see it, so that none of their changes
+    // stops short of the engine.
+    state.setCurrent();
+    m_editIndex.store(target, std::memory_order_release);
+    generation = m_generation.fetch_add(1, std::memory_order_acq_rel) + 1;
+    m_switch.store(target, std::memory_order_release);
+    return true;
+}
+
+bool ZentrovaStateHandler::takeImageRecord(const PatchImage& image, std::uint64_t generation)
+{
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
+    if (m_generation.load(std::memory_order_acquire) != generation)
+        return false;
+    beginWrite();
+    getEditState().takeRecord(image);
+    endWrite(false);
+    return true;
 }
 
 bool ZentrovaStateHandler::toggleState()
@@ -193,13 +262,13 @@ bool ZentrovaStateHandler::toggleState()
     return true;
 }
 
-void ZentrovaStateHandler::sendCurrentState(int lane)
+void ZentrovaStateHandler::sendCurrentState(int lane, std::int64_t time)
 {
     ZentrovaState& state = getCurrentState();
-    m_pOwner->setPseudoParameter(lane, EventCode::ProgramLoad, engineValueFromInt(1), 0);
-    m_pOwner->setPseudoParameter(lane, EventCode::ProgramSwitched, engineValueFromInt(0), 0);
+    m_pOwner->setPseudoParameter(lane, EventCode::ProgramLoad, engineValueFromInt(1), time);
+    m_pOwner->setPseudoParameter(lane, EventCode::ProgramSwitched, engineValueFromInt(0), time);
     for (int index = 0; index < kParameterCount; ++index)
-        m_pOwner->setPseudoParameter(lane, index, state.getParameter(index)->getEngineValue(), 0);
-    state.checkSwitches(-1, lane, true);
-    m_pOwner->setPseudoParameter(lane, EventCode::ProgramLoad, engineValueFromInt(0), 0);
+        m_pOwner->setPseudoParameter(lane, index, state.getParameter(index)->getEngineValue(), time);
+    state.checkSwitches(-1, lane, true, time);
+    m_pOwner->setPseudoParameter(lane, EventCode::ProgramLoad, engineValueFromInt(0), time);
 }

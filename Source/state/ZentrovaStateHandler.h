@@ -4,6 +4,7 @@
 #include "dsp/ForkSafe.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,8 +43,9 @@ public:
     bool loadPatchFile(const PatchInfo& info, int programIndex);
     // Where a library patch could not be loaded: the default patch is read
     // into the inactive state and made the edit state, pending the switch,
-    // as a loaded patch is; named name when one is given.
-    void setDefaultPatch(const std::string& name = std::string());
+    // as a loaded patch is; named name when one is given; see
+    // ZentrovaState::setDefaultPatch for playsInput.
+    void setDefaultPatch(const std::string& name = std::string(), bool playsInput = false);
     // The edit state was just saved as the patch info describes: it takes
     // its record and name and is no longer edited.
     void takeSavedPatch(const PatchInfo& info);
@@ -54,6 +56,25 @@ public:
     std::string editPatchAddress();
     void setEditPatchName(const char* name);
 
+    // Audio thread: makes the state the engine does not play the image's
+    // patch (programIndex its place in the program list) and switches the
+    // engine and the host's view to it at once. Allocates nothing and never
+    // waits: false, with nothing changed, while a host thread reads, writes
+    // or waits to switch to a state. The record and the name follow with
+    // takeImageRecord, with the generation this answers.
+    bool switchToImage(const PatchImage& image, int programIndex, std::uint64_t& generation);
+    // Host threads: the edit state takes the image's record and name,
+    // unless it has become another patch since the switch that answered
+    // generation.
+    bool takeImageRecord(const PatchImage& image, std::uint64_t generation);
+    // Moves whenever the edit state becomes another patch.
+    std::uint64_t switchGeneration() const { return m_generation.load(std::memory_order_acquire); }
+    // Host threads, before processing: the second state, which the audio
+    // thread may switch to from then on.
+    void makeSecondStateNow();
+    // Host threads: a copy of the edit state's library record.
+    PatchInfo editPatchInfo();
+
     bool isSwitchPending() const { return (m_switch.load(std::memory_order_acquire) & kPending) != 0; }
     // Audio thread, at the start of a block: makes the pending state current.
     // Never waits and takes no lock: while a host thread is still writing
@@ -62,8 +83,8 @@ public:
     bool toggleState();
     // Sends every value of the current state to the engine on a lane, framed
     // by the program-load markers, followed by the values its switch rules
-    // derive.
-    void sendCurrentState(int lane);
+    // derive, at a sample of the block.
+    void sendCurrentState(int lane, std::int64_t time = 0);
 
     // The state the engine plays.
     ZentrovaState& getCurrentState() { return *m_states[m_switch.load(std::memory_order_acquire) & kCurrentIndex]; }
@@ -79,6 +100,22 @@ private:
     static constexpr int kCurrentIndex = 1;
     static constexpr int kPending = 2;
     static constexpr int kWriting = 4;
+    // The audio thread writes the state the engine does not play.
+    static constexpr int kAudioClaim = 8;
+
+    // Held by host threads while they read a state, so that the audio
+    // thread never writes one that is being read.
+    class Reading
+    {
+    public:
+        explicit Reading(std::atomic<int>& readers) : m_readers(readers) { m_readers.fetch_add(1); }
+        ~Reading() { m_readers.fetch_sub(1); }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        std::atomic<int>& m_readers;
+    };
 
     // Host threads, holding the lock: the second state is made for the
     // first patch read into it.
@@ -99,6 +136,8 @@ private:
     std::unique_ptr<ZentrovaState> m_states[2];
     std::atomic<int> m_switch{0};
     std::atomic<int> m_editIndex{0};
+    std::atomic<int> m_readers{0};
+    std::atomic<std::uint64_t> m_generation{0};
     ZentrovaStateOwner* m_pOwner;
     // Held by each host thread for each whole read, load and write, so that
     // no chunk shows half of one; the audio thread never takes it.

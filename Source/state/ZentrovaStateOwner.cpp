@@ -28,6 +28,11 @@ int ZentrovaStateOwner::showLibraryPatch(const PatchInfo&)
     return 0;
 }
 
+bool ZentrovaStateOwner::findListedPatch(const ZentrovaState&, PatchInfo&)
+{
+    return false;
+}
+
 ZentrovaStateOwner::PatchFileSettings ZentrovaStateOwner::getPatchFileSettings() const
 {
     return PatchFileSettings{kFileTypeFxp | kFileTypeEffect, true, false};

@@ -56,4 +56,8 @@ public:
     // program without loading anything; returns its index in the bank's
     // program list (0 when it is not listed).
     virtual int showLibraryPatch(const PatchInfo& info);
+    // Fills info with the record of the current bank's patch that the state
+    // holds as its file gives it, unedited: the same name, values and
+    // chords; false when no listed patch does.
+    virtual bool findListedPatch(const ZentrovaState& state, PatchInfo& info);
 };

@@ -37,10 +37,10 @@ void CPatchSelector::rebuild()
             m_menu->addEntry(new CMenuItem(patch ? patch->name.c_str() : ""));
     m_bankEntries = m_menu->getNbEntries();
     // The patch that plays is named in an entry of its own after the bank's
-    // when no entry gives it: in an empty bank (which opens no menu), and
-    // for a patch that no program gives.
+    // when no entry gives it: in an empty bank (which opens no menu), for a
+    // patch that no program gives and for an empty slot past the bank's end.
     const int program = m_effect ? m_effect->getCurrentProgramIndex() : 0;
-    m_standIn = m_bankEntries == 0 || program < 0;
+    m_standIn = needsStandIn(program);
     if (m_standIn)
         m_menu->addEntry(new CMenuItem(""));
     showProgram(program);
@@ -52,10 +52,15 @@ void CPatchSelector::selectCurrent()
     if (!m_effect)
         return;
     const int program = m_effect->getCurrentProgramIndex();
-    if ((m_bankEntries == 0 || program < 0) != m_standIn)
+    if (needsStandIn(program) != m_standIn)
         rebuild();
     else
         showProgram(program);
+}
+
+bool CPatchSelector::needsStandIn(int program) const
+{
+    return m_bankEntries == 0 || program < 0 || program >= m_bankEntries;
 }
 
 void CPatchSelector::showProgram(int program)

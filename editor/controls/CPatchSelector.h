@@ -25,7 +25,8 @@ public:
 
     // The current bank's patch names, then the current program; an empty
     // bank shows the current patch's name and opens no menu, and a patch
-    // that no program gives is named after the bank's.
+    // that no program gives, or an empty slot past the bank's end, is named
+    // after the bank's.
     void rebuild();
     // A program outside the menu selects nothing.
     void selectCurrent();
@@ -53,6 +54,7 @@ public:
 
 private:
     void showProgram(int program);
+    bool needsStandIn(int program) const;
 
     Zentrova* m_effect;
     // Both held here, whichever is shown.

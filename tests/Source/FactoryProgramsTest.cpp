@@ -55,20 +55,15 @@ protected:
     }
 
     // Each program, selected as the host lists it at that moment, gives
-    // what was listed: the name and the number; an empty slot the default
-    // patch. From 127 down, so that a patch held in the edit buffer is
-    // selected before any other program takes its place.
+    // what was listed: the name and the number, an empty slot's too. From
+    // 127 down, so that a patch held in the edit buffer is selected before
+    // any other program takes its place.
     static void expectEachSelectable(HostedPlugin& instance)
     {
         for (int program = instance.effect()->numPrograms - 1; program >= 0; --program)
         {
             const std::string name = instance.programName(program);
             instance.dispatch(effSetProgram, 0, program);
-            if (name == "empty")
-            {
-                EXPECT_EQ(instance.programName(), "Default") << "program " << program;
-                continue;
-            }
             EXPECT_EQ(instance.programName(), name) << "program " << program;
             EXPECT_EQ(instance.dispatch(effGetProgram), program) << name;
             EXPECT_EQ(instance.programName(program), name);
@@ -93,6 +88,12 @@ protected:
         for (int index = 0; index < instance.effect()->numParams; ++index)
             values.push_back(instance.getParameter(index));
         return values;
+    }
+
+    void midiProgramChange(int program)
+    {
+        block({midiEvent(0, 0xC0, program)});
+        block();
     }
 
     TemporaryHome home;
@@ -137,6 +138,62 @@ TEST_P(FactoryPrograms, EachProgramChangeSelectsADifferentSound)
     }
 }
 
+TEST_P(FactoryPrograms, AMidiProgramChangeSelectsWhatTheHostsSelectionDoes)
+{
+    for (int program = 0; program < plugin->effect()->numPrograms; ++program)
+    {
+        const std::string name = plugin->programName(program);
+        plugin->dispatch(effSetProgram, 0, program);
+        const std::vector<float> selected = parameters();
+        // From another program, as the host came.
+        midiProgramChange(program == 0 ? 1 : 0);
+        midiProgramChange(program);
+        EXPECT_EQ(currentName(), name) << "program " << program;
+        EXPECT_EQ(plugin->dispatch(effGetProgram), program) << name;
+        EXPECT_EQ(parameters(), selected) << name;
+    }
+}
+
+TEST_P(FactoryPrograms, TheHostsSelectionOfTheCurrentProgramKeepsItsEditsAMidiChangeReloadsIt)
+{
+    plugin->dispatch(effSetProgram, 0, 5);
+    const std::vector<float> factory = parameters();
+    plugin->setParameter(2, factory[2] < 0.5f ? 0.8f : 0.2f);
+    const std::vector<float> edited = parameters();
+    // As a host sends it after restoring its project's chunk.
+    plugin->dispatch(effSetProgram, 0, 5);
+    EXPECT_EQ(parameters(), edited);
+    midiProgramChange(5);
+    EXPECT_EQ(parameters(), factory);
+}
+
+TEST_P(FactoryPrograms, AnUneditedProgramChunkIsTheProgramItHolds)
+{
+    const std::vector<std::string> fresh = listed(*plugin);
+    std::unique_ptr<HostedPlugin> restored = open(GetParam().libraryPath);
+    for (int program = 0; program < std::min<int>(static_cast<int>(programs.size()), plugin->effect()->numPrograms);
+         ++program)
+    {
+        plugin->dispatch(effSetProgram, 0, program);
+        ASSERT_EQ(restored->setChunk(plugin->getChunk(true), true), 1);
+        EXPECT_EQ(restored->dispatch(effGetProgram), program) << programs[static_cast<std::size_t>(program)];
+    }
+
+    // A host restoring one program as it starts: the bank stays listed, and
+    // the edit buffer plays what it lists, the bank's 128th patch.
+    restored = open(GetParam().libraryPath);
+    plugin->dispatch(effSetProgram, 0, 5);
+    ASSERT_EQ(restored->setChunk(plugin->getChunk(true), true), 1);
+    EXPECT_EQ(restored->programName(), programs[5].substr(0, 23));
+    EXPECT_EQ(listed(*restored), fresh);
+    restored->dispatch(effSetProgram, 0, 5);
+    EXPECT_EQ(parameters(*restored), parameters()) << "selected again, it stays";
+    restored->dispatch(effSetProgram, 0, 127);
+    plugin->dispatch(effSetProgram, 0, 127);
+    EXPECT_EQ(restored->programName(), fresh.back());
+    EXPECT_EQ(parameters(*restored), parameters());
+}
+
 TEST_P(FactoryPrograms, EveryProgramAHostListsIsWhatSelectingItGives)
 {
     const std::vector<std::string> fresh = listed(*plugin);
@@ -179,14 +236,22 @@ TEST_P(FactoryPrograms, ADamagedOrMissingFactoryFileChangesOnlyItsOwnSlot)
     EXPECT_EQ(listed(*plugin), expected);
     expectEachSelectable(*plugin);
 
-    block({midiEvent(0, 0xC0, 3)});
-    block();
+    midiProgramChange(3);
     EXPECT_EQ(currentName(), programs[3].substr(0, 23)) << "MIDI's numbers stay the host's";
+    for (int program : {1, 2})
+    {
+        plugin->dispatch(effSetProgram, 0, program);
+        const std::vector<float> selected = parameters();
+        midiProgramChange(3);
+        midiProgramChange(program);
+        EXPECT_EQ(currentName(), expected[static_cast<std::size_t>(program)]) << "as the host selects it";
+        EXPECT_EQ(plugin->dispatch(effGetProgram), program);
+        EXPECT_EQ(parameters(), selected);
+    }
 }
 
 TEST_P(FactoryPrograms, ADamagedDefaultBankKeepsEveryProgramsNumberAndSaysWhy)
 {
-    const std::vector<float> defaultPatch = parameters(*open(GetParam().bareLibraryPath));
     plugin.reset();
     const std::string bundle = BundleLocation::fromLibraryPath(GetParam().libraryPath);
     const std::string kind = GetParam().isEffect ? "/Effect/" : "/Instrument/";
@@ -248,7 +313,11 @@ TEST_P(FactoryPrograms, ADamagedDefaultBankKeepsEveryProgramsNumberAndSaysWhy)
         block({midiEvent(0, 0xC0, 3)});
         block();
         EXPECT_EQ(currentName(), expected[3]) << damage.what << ": MIDI's numbers stay the host's";
-        EXPECT_EQ(parameters(), defaultPatch) << damage.what;
+        // Every program not read plays the one default patch.
+        const std::vector<float> played = parameters();
+        plugin->dispatch(effSetProgram, 0, 4);
+        EXPECT_EQ(currentName(), expected[4]) << damage.what;
+        EXPECT_EQ(parameters(), played) << damage.what;
         plugin.reset();
     }
 }

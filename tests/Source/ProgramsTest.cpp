@@ -3,10 +3,10 @@
 // changes, chunks of patches outside the library, saving and snapshots.
 
 #include "Source/Voices/Voice.h"
+#include "Source/SharedPrograms.h"
 #include "Source/Zentrova.h"
 #include "Source/patchtree/PatchTree.h"
 #include "Source/shared/Alerts.h"
-#include "Source/state/DefaultPatchRecord.h"
 #include "dsp/BasicWaves.h"
 #include "patches/Configuration.h"
 #include "patches/PatchFileHandler.h"
@@ -105,6 +105,22 @@ protected:
 
     std::string enginePatchName() { return zentrova().getStateHandler().getCurrentState().m_patchData.name; }
 
+    std::vector<float> parameters()
+    {
+        std::vector<float> values;
+        for (int index = 0; index < kParameterCount; ++index)
+            values.push_back(zentrova().getParameter(index));
+        return values;
+    }
+
+    // What an empty slot of the current bank plays: the default patch.
+    std::vector<float> emptySlotSound()
+    {
+        setProgram(126);
+        EXPECT_EQ(currentName(), "empty");
+        return parameters();
+    }
+
     void render()
     {
         std::vector<float> left(256), right(256);
@@ -197,10 +213,11 @@ TEST_P(Programs, AnEmptyLibraryNamesEveryProgramEmpty)
 
     zentrova().setParameter(1, 0.7f);
     setProgram(5);
-    EXPECT_EQ(currentProgram(), 0) << "no patch: program 0";
-    EXPECT_EQ(currentName(), "Default");
+    EXPECT_EQ(currentProgram(), 5) << "an empty slot keeps its number";
+    EXPECT_EQ(currentName(), "empty");
     zentrova().stepProgram(3);
     EXPECT_EQ(currentProgram(), 0);
+    EXPECT_EQ(currentName(), "empty");
 }
 
 TEST_P(Programs, BanksListTheLibraryIndentedByDepth)
@@ -306,7 +323,9 @@ TEST_P(Programs, PatchesFrom127OnArePlayedAsTheEditBuffer)
     char name[] = "Renamed";
     dispatch(effSetProgramName, 0, 0, name);
     setProgram(127);
-    EXPECT_EQ(currentName(), "P151") << "program 127 reloads the edit buffer's patch";
+    EXPECT_EQ(currentName(), "Renamed") << "the current program selected again stays as it is";
+    zentrova().stepProgram(0);
+    EXPECT_EQ(currentName(), "P151") << "stepping reloads the edit buffer's patch";
 
     setProgram(3);
     EXPECT_EQ(currentProgram(), 3);
@@ -319,7 +338,7 @@ TEST_P(Programs, PatchesFrom127OnArePlayedAsTheEditBuffer)
     EXPECT_EQ(currentName(), "Renamed") << "as any program selected again, it stays as it is";
 }
 
-TEST_P(Programs, AnUnusablePatchFallsBackToProgramZeroAndTheDefaultPatch)
+TEST_P(Programs, AnUnusablePatchKeepsItsProgramAndPlaysTheDefaultPatch)
 {
     addBank("Pads", 2);
     const std::string broken = addPatch("Pads", "Broken");
@@ -336,16 +355,18 @@ TEST_P(Programs, AnUnusablePatchFallsBackToProgramZeroAndTheDefaultPatch)
 
     setProgram(0);
     EXPECT_EQ(currentProgram(), 0);
-    EXPECT_EQ(currentName(), "Default");
+    EXPECT_EQ(currentName(), "Damaged: Broken") << "as the list will name it once read again";
     block();
-    EXPECT_EQ(enginePatchName(), "Default") << "the engine plays it too";
+    EXPECT_EQ(enginePatchName(), "Damaged: Broken") << "the engine plays it too";
+    const std::vector<float> played = parameters();
+    EXPECT_EQ(played, emptySlotSound());
 
     setProgram(1);
     ASSERT_EQ(programName(3), "Vanished");
     std::filesystem::remove(vanished);
     setProgram(3);
-    EXPECT_EQ(currentProgram(), 0);
-    EXPECT_EQ(currentName(), "Default");
+    EXPECT_EQ(currentProgram(), 3);
+    EXPECT_EQ(currentName(), "Missing: Vanished");
 }
 
 TEST_P(Programs, MemoriesRememberABankAndOneOfItsPatches)
@@ -446,10 +467,7 @@ TEST_P(Programs, MidiProgramChangesPlayTheMidiBankTablesPatches)
     EXPECT_EQ(zentrova().getCurrentBank().address, at("Pads/"));
     EXPECT_EQ(currentProgram(), 3);
     EXPECT_EQ(currentName(), "P003");
-    EXPECT_EQ(enginePatchName(), "P000") << "the engine switches at the next block";
-    render();
-    sendMidi(zentrova(), {});
-    EXPECT_EQ(enginePatchName(), "P003");
+    EXPECT_EQ(enginePatchName(), "P003") << "the engine switches at the change's sample";
     render();
 
     sendMidi(zentrova(), {midiEvent(0, 0xB0, 0, 1), midiEvent(1, 0xC0, 5)});
@@ -477,6 +495,8 @@ TEST_P(Programs, AMidiProgramChangeNeverWaitsForABusyLibrary)
     zentrova().setMidiProgramPath(9, at("Pads/P002"));
     const std::string before = currentName();
     ASSERT_NE(before, "P002");
+    const std::string bankBefore = zentrova().getCurrentBankAddress();
+    ASSERT_NE(bankBefore, at("Pads/"));
     {
         TreeHolder holder(zentrova(), at("Pads/Held"));
         EXPECT_TRUE(endsUnaided(
@@ -487,14 +507,39 @@ TEST_P(Programs, AMidiProgramChangeNeverWaitsForABusyLibrary)
             },
             [&] { holder.letGo(); }))
             << "the audio thread waited for the library instead of leaving the change to the worker";
-        EXPECT_EQ(currentName(), before) << "the library is busy: the change waits";
+        EXPECT_EQ(enginePatchName(), "P002") << "a patch the process holds plays without the library";
+        EXPECT_EQ(zentrova().getCurrentBankAddress(), bankBefore) << "the library is busy: the program shown waits";
         holder.release();
     }
     zentrova().waitForWorker();
-    EXPECT_EQ(currentName(), "P002") << "made once the library is free";
-    sendMidi(zentrova(), {});
-    EXPECT_EQ(enginePatchName(), "P002") << "played from the next block start";
+    EXPECT_EQ(zentrova().getCurrentBankAddress(), at("Pads/")) << "shown once the library is free";
+    EXPECT_EQ(currentName(), "P002");
+}
+
+// In real time a patch the process does not hold is read by the worker: the
+// notes after its change wait for it, and sound on it once it is there.
+TEST_P(Programs, InRealTimeTheNotesAfterAChangeWaitForAPatchTheProcessDoesNotHold)
+{
+    addBank("Pads", 2);
+    open();
+    zentrova().setMidiProgramPath(7, at("Pads/P001"));
+    // As beyond the bound of what the process holds: it holds no image of it.
+    SharedPrograms::of(isEffect()).update({SharedPrograms::Slot{0, 7, nullptr, "unread"}},
+                                          [](const SharedPrograms::Slot&, PatchImage&) { return false; });
+    struct NoThread
+    {
+        NoThread() { ProgramChangeWorker::serveByHand([](void*) {}, nullptr); }
+        ~NoThread() { ProgramChangeWorker::serveByThread(); }
+    } noThread;
+    sendMidi(zentrova(), {midiEvent(10, 0xC0, 7), midiEvent(10, 0x90, 60, 100), midiEvent(20, 0xB0, 1, 90)});
     render();
+    block();
+    const KeyboardHandler& keyboard = zentrova().getKeyboardHandler();
+    EXPECT_FALSE(keyboard.getKeyList(0).contains(60)) << "the note waits for its patch";
+    ProgramChangeWorker::serveNow(&zentrova());
+    block();
+    EXPECT_EQ(enginePatchName(), "P001");
+    EXPECT_TRUE(keyboard.getKeyList(0).contains(60)) << "and plays once the patch is there";
 }
 
 // Closing an instance while the worker makes its program change waits for
@@ -533,9 +578,10 @@ TEST_P(Programs, AnInstanceClosedDuringItsMidiProgramChangeWaitsForIt)
     EXPECT_TRUE(closed.load());
 }
 
-// The worker makes the new patch's user waves with it: the block that plays
-// the patch reads them as made, one set for both oscillators on one wave,
-// where rebuilding would give each oscillator tables of its own.
+// The patches MIDI program changes reach have their user waves made ahead:
+// the block that plays the patch reads them as made, one set for both
+// oscillators on one wave, where rebuilding would give each oscillator
+// tables of its own.
 TEST_P(Programs, AMidiProgramChangeBringsItsUserWavesMade)
 {
     addPatch("Organs", "Drawbar", {{"Osc1Waveform", "User Wave 1"}, {"Osc2Waveform", "User Wave 1"},
@@ -545,8 +591,13 @@ TEST_P(Programs, AMidiProgramChangeBringsItsUserWavesMade)
     zentrova().setBlockSize(256);
     dispatch(effMainsChanged, 0, 1);
     zentrova().setMidiProgramPath(3, at("Organs/Drawbar"));
+    // The process holds the patch from now on, its waves made.
+    zentrova().waitForWorker();
     programChange(3);
-    block();
+    // Long enough for every level, pointed at in the blocks a rebuild would
+    // have made it in.
+    for (int i = 0; i < 100; ++i)
+        block();
     ASSERT_EQ(enginePatchName(), "Drawbar");
     const WaveMipMap& waves = zentrova().getVoiceEngine()->waveMipMap();
     ASSERT_EQ(waves.currentWave(0), kWaveUser1);
@@ -568,12 +619,12 @@ TEST_P(Programs, AMidiProgramChangeToAnUnreadablePatchFallsBackToTheDefaultPatch
     ASSERT_EQ(enginePatchName(), "Lead");
 
     programChange(4);
-    EXPECT_EQ(currentName(), DefaultPatchRecord::instance().name);
-    EXPECT_EQ(currentProgram(), 0);
+    EXPECT_EQ(currentName(), "Damaged: P001");
+    EXPECT_EQ(currentProgram(), zentrova().findProgramByAddress(at("Pads/P001")));
     block();
-    EXPECT_EQ(enginePatchName(), DefaultPatchRecord::instance().name) << "as from the host";
-    for (int index = 0; index < kParameterCount; ++index)
-        ASSERT_EQ(zentrova().getParameter(index), DefaultPatchRecord::instance().values[index]) << index;
+    EXPECT_EQ(enginePatchName(), "Damaged: P001") << "as from the host";
+    const std::vector<float> played = parameters();
+    EXPECT_EQ(played, emptySlotSound());
 }
 
 TEST_P(Programs, MidiProgramChangesOnTheAudioThreadWhileTheHostReadsAndSelects)
@@ -788,5 +839,6 @@ TEST_P(Programs, ListedPatchesOutliveARebuildByAnotherInstance)
     EXPECT_EQ(other->getConfiguration()->getPatchTree()->findNode(at("Pads/")), nullptr);
     EXPECT_EQ(programName(2), "P002") << "the records stay with this instance's list";
     setProgram(1);
-    EXPECT_EQ(currentProgram(), 0) << "its file is gone";
+    EXPECT_EQ(currentProgram(), 1);
+    EXPECT_EQ(currentName(), "Missing: P001") << "its file is gone";
 }

@@ -335,9 +335,9 @@ TEST_P(ZentrovaPlugin, KeepsParameterValuesAndNamesUnusedPrograms)
     plugin->dispatch(effGetProgramName, 0, 0, current);
     EXPECT_STREQ(name, current);
     EXPECT_STREQ(name, "Default");
-    // With no patch in the bank every program falls back to program 0.
+    // With no patch in the bank every program is an empty slot of its own.
     plugin->dispatch(effSetProgram, 0, 5);
-    EXPECT_EQ(plugin->dispatch(effGetProgram), 0);
+    EXPECT_EQ(plugin->dispatch(effGetProgram), 5);
 }
 
 TEST_P(ZentrovaPlugin, LifecycleCallsInAnyOrderAreHarmless)

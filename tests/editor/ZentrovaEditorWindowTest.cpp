@@ -1059,9 +1059,10 @@ TEST_F(EditorWindow, TheProgramDisplayNamesThePlayingPatchAndItsMenuTicksIt)
                 "settle\nscreenshot " + shot("first") + "\nprogram 1\nsettle\nscreenshot " + shot("second") + "\n" +
                     click(nextX, nextY) + "settle\nscreenshot " + shot("next") + "\n" + click(previousX, previousY) +
                     "settle\nscreenshot " + shot("previous") + "\nclick 1 " + menu + "\nsettle\npopups\nscreenshot " +
-                    shot("menu") + "\nkey Escape\nsettle\n",
+                    shot("menu") + "\nkey Escape\nsettle\nprogram 5\nsettle\nscreenshot " + shot("empty") + "\n",
                 "", home(size));
             ASSERT_TRUE(run.has("host 1 program 1 Default")) << run.text();
+            ASSERT_TRUE(run.has("host 1 program 5 empty")) << run.text();
 
             EXPECT_GT(warmPixels(shot("first"), selector), 20) << "a name is shown at open\n" << run.text();
             EXPECT_GT(warmPixels(shot("alone"), selector), 20) << "and without a library\n" << alone.text();
@@ -1081,6 +1082,11 @@ TEST_F(EditorWindow, TheProgramDisplayNamesThePlayingPatchAndItsMenuTicksIt)
                                     selector.width, selector.height),
                       0)
                 << "the previous patch, before the first, is the last";
+            EXPECT_GT(pixelsChanged(shot("previous"), shot("empty"), selector.windowX, selector.windowY, selector.width,
+                                    selector.height),
+                      0)
+                << "an empty slot past the bank's end is named, not the patch before it";
+            EXPECT_GT(warmPixels(shot("empty"), selector), 20);
             const std::vector<std::string> popups = run.after("host 1 popup ");
             ASSERT_FALSE(popups.empty()) << run.text();
             EXPECT_EQ(tickedEntry(shot("menu"), popups.front()), 1) << "the pop-up ticks the shown patch";
