@@ -47,8 +47,11 @@ public:
     bool prepare(float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make);
 
     // The waves of every instance of the process: those of the patches the
-    // process holds for MIDI program changes.
+    // process holds for MIDI program changes. Made by the first call, which
+    // is not the audio thread's: it reads them only once made.
     static PreparedWaves& ofProcess();
+    // Audio thread: the process's waves, or null while none were prepared.
+    static PreparedWaves* ofProcessIfMade();
 
     // Audio thread: the set of the wave at the rate, its number kept until
     // released; -1 when there is none.

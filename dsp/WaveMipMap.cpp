@@ -268,9 +268,10 @@ void WaveMipMap::findReadyTables(int oscillator)
     {
         m_preparedSet[oscillator] = m_prepared.claim(m_sampleRate, m_wave[oscillator], ready);
         // A map that makes tables for others reads none of theirs.
-        if (m_preparedSet[oscillator] < 0 && m_shareBuiltInWaves)
+        PreparedWaves* process = PreparedWaves::ofProcessIfMade();
+        if (m_preparedSet[oscillator] < 0 && m_shareBuiltInWaves && process)
         {
-            const int set = PreparedWaves::ofProcess().claim(m_sampleRate, m_wave[oscillator], ready);
+            const int set = process->claim(m_sampleRate, m_wave[oscillator], ready);
             m_preparedSet[oscillator] = set < 0 ? -1 : kProcessSet + set;
         }
     }
@@ -279,8 +280,9 @@ void WaveMipMap::findReadyTables(int oscillator)
 
 void WaveMipMap::releaseSet(int set)
 {
+    // Claimed from the process's waves, which are made by then.
     if (set >= kProcessSet)
-        PreparedWaves::ofProcess().release(set - kProcessSet);
+        PreparedWaves::ofProcessIfMade()->release(set - kProcessSet);
     else
         m_prepared.release(set);
 }
