@@ -1,18 +1,31 @@
 #include "Source/HeldEvents.h"
 
-#include <algorithm>
-
 bool HeldEvents::push(const VstMidiEvent& event, std::int64_t position)
 {
     if (isFull())
         return false;
-    m_events[m_count++] = Held{event, position};
+    // Hosts list events in time order: this almost always appends.
+    int at = m_count;
+    while (at > 0 && m_events[(m_first + at - 1) % kCapacity].position > position)
+    {
+        m_events[(m_first + at) % kCapacity] = m_events[(m_first + at - 1) % kCapacity];
+        --at;
+    }
+    m_events[(m_first + at) % kCapacity] = Held{event, position};
+    ++m_count;
     return true;
 }
 
-void HeldEvents::dropFirst(int count)
+void HeldEvents::popFront()
 {
-    count = std::clamp(count, 0, m_count);
-    std::copy(m_events + count, m_events + m_count, m_events);
-    m_count -= count;
+    if (m_count == 0)
+        return;
+    m_first = (m_first + 1) % kCapacity;
+    --m_count;
+}
+
+void HeldEvents::delayAll(std::int64_t samples)
+{
+    for (int i = 0; i < m_count; ++i)
+        m_events[(m_first + i) % kCapacity].position += samples;
 }

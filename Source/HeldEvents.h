@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-// The MIDI events that wait, in their order, for a program change whose
-// patch is still being read: each with its place in the instance's time
-// line, so that they can be played later with their spacing kept. Fixed
-// room, for the audio thread.
+// The MIDI events that wait to be played, in their order, each with its
+// place on the instance's time line: events a host stamped beyond the part
+// of a block being rendered, and events after a program change whose patch
+// or fade is still to come. Fixed room, for the audio thread.
 class HeldEvents
 {
 public:
@@ -23,14 +23,17 @@ public:
     bool isEmpty() const { return m_count == 0; }
     bool isFull() const { return m_count == kCapacity; }
     int size() const { return m_count; }
-    const Held& at(int index) const { return m_events[index]; }
-    // False, holding nothing, when full.
+    const Held& front() const { return m_events[m_first]; }
+    // Keeps the events in the order of their places, and those of one place
+    // in the order given. False, holding nothing, when full.
     bool push(const VstMidiEvent& event, std::int64_t position);
-    // Drops the first count events.
-    void dropFirst(int count);
-    void clear() { m_count = 0; }
+    void popFront();
+    // Every event waiting plays this much later.
+    void delayAll(std::int64_t samples);
+    void clear() { m_first = m_count = 0; }
 
 private:
     Held m_events[kCapacity];
+    int m_first = 0;
     int m_count = 0;
 };

@@ -296,7 +296,8 @@ void Zentrova::processAccumulating(float** inputs, float** outputs, VstInt32 sam
 
 // The buffers hold one block of the announced size; a host that sends more
 // frames gets them rendered as several blocks.
-void Zentrova::processInPieces(float** inputs, float** outputs, VstInt32 sampleFrames, int replace)
+void Zentrova::processInPieces(float** inputs, float** outputs, VstInt32 sampleFrames, int replace,
+                               bool endsHostBlock)
 {
     if (!outputs || !outputs[0] || !outputs[1] || sampleFrames <= 0)
         return;
@@ -329,14 +330,15 @@ void Zentrova::processInPieces(float** inputs, float** outputs, VstInt32 sampleF
         for (VstInt32 i = 0; i < numInputs; ++i)
             pieceInputs[i] = inputs[i] ? inputs[i] + done : nullptr;
         float* pieceOutputs[kNumOutputs] = {outputs[0] + done, outputs[1] + done};
+        const bool lastPiece = endsHostBlock && done + frames >= sampleFrames;
         if (audible)
         {
-            processBlock(numInputs > 0 ? pieceInputs : nullptr, pieceOutputs, frames, replace);
+            processBlock(numInputs > 0 ? pieceInputs : nullptr, pieceOutputs, frames, replace, lastPiece);
         }
         else
         {
             float* unheard[kNumOutputs] = {m_scratch, m_scratch + m_blockSize};
-            processBlock(numInputs > 0 ? pieceInputs : nullptr, unheard, frames, 1);
+            processBlock(numInputs > 0 ? pieceInputs : nullptr, unheard, frames, 1, lastPiece);
             if (replace)
             {
                 std::fill(pieceOutputs[0], pieceOutputs[0] + frames, 0.0f);
@@ -374,14 +376,14 @@ void Zentrova::processDoubleReplacing(double** inputs, double** outputs, VstInt3
         float* pieceOutputs[kNumOutputs] = {singleOutputs[0], singleOutputs[1]};
         // At an unsupported rate this renders into the same buffers and then
         // silences them.
-        processInPieces(numInputs > 0 ? pieceInputs : nullptr, pieceOutputs, frames, 1);
+        processInPieces(numInputs > 0 ? pieceInputs : nullptr, pieceOutputs, frames, 1, done + frames >= sampleFrames);
         for (int channel = 0; channel < kNumOutputs; ++channel)
             std::copy(singleOutputs[channel], singleOutputs[channel] + frames, outputs[channel] + done);
         done += frames;
     }
 }
 
-void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFrames, int replace)
+void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFrames, int replace, bool lastPiece)
 {
     if (m_engineResting)
     {
@@ -394,8 +396,8 @@ void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFram
     }
     if (!m_eventsProcessed)
         processEvents(nullptr);
-    if (m_holding)
-        releaseHeldEvents(false, sampleFrames);
+    if (m_holding || !m_heldEvents.isEmpty())
+        playHeldEvents(sampleFrames, false, lastPiece);
     m_pTempo->processBlock(sampleFrames);
     const std::int64_t gatedGroups =
         m_keyboardHandler.processBlock(m_controlCues, m_groupMasks, m_groupLevels, getControlTickPhase());
@@ -446,7 +448,7 @@ bool Zentrova::mayRest(float** inputs, VstInt32 sampleFrames, bool sounding) con
 // host, or sound at the input.
 bool Zentrova::restContinues(float** inputs, VstInt32 sampleFrames) const
 {
-    if (m_eventsProcessed || m_holding || !m_restAllowed.load(std::memory_order_relaxed) ||
+    if (m_eventsProcessed || m_holding || !m_heldEvents.isEmpty() || !m_restAllowed.load(std::memory_order_relaxed) ||
         m_stateHandler.isSwitchPending() ||
         m_hostDisplayPending.load(std::memory_order_relaxed) || m_hostEvents.hasQueued() ||
         m_pTempo->hasPendingSettings())

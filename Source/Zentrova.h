@@ -308,19 +308,25 @@ private:
     // The host's and the editor's view of a program switched to on the
     // audio thread: its record, its bank and its program number.
     void showSwitchedProgram();
-    // Audio thread: the MIDI after a program change waits for its patch.
-    void holdEvent(const VstMidiEvent& event);
+    // Audio thread: an event waits, at its place on the time line (delta
+    // samples into this block), for a later part of the block or for a
+    // program change before it.
+    void holdEvent(const VstMidiEvent& event, VstInt32 delta);
     // Audio thread: the engine plays the current state's patch from a
     // sample of the block on. Voices still sounding fade out first
     // (kProgramFadeSeconds), and the program and the MIDI after it wait
     // for the fade.
     void playCurrentProgram(std::int64_t time);
     bool voicesSound() const;
-    // Audio thread, before a block of frames is rendered: once the patch
-    // waited for has arrived (or waiting has lasted too long) and a fade has
-    // ended, the program is played and the events waiting are translated
-    // from there, their spacing kept. force plays them at once.
-    void releaseHeldEvents(bool force, VstInt32 frames);
+    // Audio thread, before a part of frames is rendered: the events waiting
+    // whose place lies in it are translated there. Those after a program
+    // change wait until its patch has arrived (or waiting has lasted too
+    // long) and its fade has ended, and then play later by the wait. force
+    // plays everything now, within the block; endOfHostBlock plays what
+    // does not wait for a program change, within the part.
+    void playHeldEvents(VstInt32 frames, bool force, bool endOfHostBlock);
+    // Whether the wait is over; it then plays the program.
+    bool stopHolding(VstInt32 frames, bool force);
     bool heldPatchArrived() const;
     void translateAt(const VstMidiEvent& event, VstInt32 time);
     // A program change or bank select, which comes before the other events
@@ -350,8 +356,11 @@ private:
     // library does not hold it).
     bool writePatch(const std::string& givenFolder, const std::string& name, std::uint32_t formats, bool refresh,
                     bool replace, std::string& savedAddress);
-    void processBlock(float** inputs, float** outputs, VstInt32 sampleFrames, int replace);
-    void processInPieces(float** inputs, float** outputs, VstInt32 sampleFrames, int replace);
+    // lastPiece: the part that ends the host's block.
+    void processBlock(float** inputs, float** outputs, VstInt32 sampleFrames, int replace, bool lastPiece = true);
+    // endsHostBlock: the frames end the host's block.
+    void processInPieces(float** inputs, float** outputs, VstInt32 sampleFrames, int replace,
+                         bool endsHostBlock = true);
     // Resting: whether this block leaves the engine at rest, the block
     // rested through, and the wake that catches up on the blocks rested.
     bool restContinues(float** inputs, VstInt32 sampleFrames) const;
@@ -362,7 +371,7 @@ private:
     static bool inputsSilent(float** inputs, VstInt32 sampleFrames);
     void beginBlock();
     void translateMidiEvent(const VstMidiEvent& event, VstInt32 time);
-    // Controllers whose last value in a list of MIDI events is all that
+    // Controllers whose last value within one control tick is all that
     // counts, so that a flood of them cannot crowd notes out of a block:
     // polyphonic pressure per channel and note; channel pressure, pitch
     // bend, mod wheel and expression per channel; the controllers the map
@@ -371,6 +380,10 @@ private:
     // The event's slot, or -1 for an event that is never coalesced. While
     // MIDI learn waits, the first controller must reach it as sent.
     static int coalescingSlot(const VstMidiEvent& event, bool learning);
+    static const VstMidiEvent* midiEventAt(const VstEvents& events, VstInt32 index);
+    // Takes the events first..end of a list, which lie in one tick; its
+    // controllers' last events there (m_lastControllerEvent) alone.
+    void takeEventsOfTick(const VstEvents& events, VstInt32 first, VstInt32 end, bool learning);
     void pushMidiCode(std::int64_t code, std::int64_t value, VstInt32 time);
     void applyPitchBend(int channel, int data1, int data2, VstInt32 time);
     // Tempo, gate time and clock source reach the tempo object's clock.
@@ -456,10 +469,10 @@ private:
     // outputs, and the outputs rendered at an unsupported rate.
     float* m_scratch = nullptr;
     std::atomic<bool> m_rateSupported{true};
-    // Per list of MIDI events: the place of each controller's last event;
-    // see coalescingSlot. A list sets the slot of each of its controllers
-    // before it reads one, so the slots are never cleared, and their pages
-    // take memory only once MIDI controllers come.
+    // Per tick of a list of MIDI events: the place of each controller's last
+    // event; see coalescingSlot. A tick sets the slot of each of its
+    // controllers before it reads one, so the slots are never cleared, and
+    // their pages take memory only once MIDI controllers come.
     std::int32_t m_lastControllerEvent[kCoalescingSlots];
     // The constructor's default rate builds no wave tables: the host's
     // own rate would replace them at once.

@@ -42,49 +42,72 @@ VstInt32 Zentrova::processEvents(VstEvents* events)
         beginBlock();
     if (!events)
         return 1;
-    // The list runs on past the two entries the record declares.
-    VstEvent* const* list = events->events;
-    const auto midiAt = [list](VstInt32 i) -> const VstMidiEvent* {
-        const VstEvent* event = list[i];
-        return event && event->type == kVstMidiType ? reinterpret_cast<const VstMidiEvent*>(event) : nullptr;
-    };
     const bool learning = getMidiLearnTarget() >= 0;
-    for (VstInt32 i = 0; i < events->numEvents; ++i)
-        if (const VstMidiEvent* event = midiAt(i))
+    const std::int64_t phase = getControlTickPhase();
+    const auto tickOf = [phase](const VstMidiEvent* event) {
+        return event ? (std::max<std::int64_t>(event->deltaFrames, 0) + phase) >> Engine::kTickShift : -1;
+    };
+    // Tick by tick (a list is in time order: a tick's events lie together),
+    // each controller's last event within the tick stands for it.
+    for (VstInt32 first = 0; first < events->numEvents;)
+    {
+        VstInt32 end = first;
+        const std::int64_t tick = tickOf(midiEventAt(*events, first));
+        for (; end < events->numEvents; ++end)
         {
-            const int slot = coalescingSlot(*event, learning);
+            const VstMidiEvent* event = midiEventAt(*events, end);
+            if (event && tickOf(event) != tick && end > first)
+                break;
+            const int slot = event ? coalescingSlot(*event, learning) : -1;
             if (slot >= 0)
-                m_lastControllerEvent[slot] = i;
+                m_lastControllerEvent[slot] = end;
         }
+        takeEventsOfTick(*events, first, end, learning);
+        first = end;
+    }
+    return 1;
+}
+
+void Zentrova::takeEventsOfTick(const VstEvents& events, VstInt32 first, VstInt32 end, bool learning)
+{
     const auto take = [&](VstInt32 i, const VstMidiEvent& event) {
         const int slot = coalescingSlot(event, learning);
         if (slot >= 0 && m_lastControllerEvent[slot] != i)
             return;
-        if (m_holding)
-        {
-            holdEvent(event);
-            return;
-        }
         // Events stamped before the block (as some hosts send them) are taken
-        // as its first sample, events beyond it as its last.
-        translateAt(event, std::clamp(event.deltaFrames, 0, std::max(m_blockSize - 1, 0)));
+        // as its first sample; those beyond the part of it rendered next wait
+        // for their own part, as do all while others wait.
+        const VstInt32 delta = std::max(event.deltaFrames, 0);
+        const bool beforeWaiting =
+            m_heldEvents.isEmpty() || m_processedFrames + delta < m_heldEvents.front().position;
+        if (m_holding || !beforeWaiting || delta >= m_blockSize)
+            holdEvent(event, delta);
+        else
+            translateAt(event, delta);
     };
     // At one sample a program change (and the bank select before it) comes
     // first: the notes a sequencer starts with it are the new patch's,
     // whichever order it lists them in.
-    for (VstInt32 first = 0; first < events->numEvents;)
+    while (first < end)
     {
-        VstInt32 end = first + 1;
-        const VstMidiEvent* leader = midiAt(first);
-        while (end < events->numEvents && leader && midiAt(end) && midiAt(end)->deltaFrames == leader->deltaFrames)
-            ++end;
+        VstInt32 last = first + 1;
+        const VstMidiEvent* leader = midiEventAt(events, first);
+        while (last < end && leader && midiEventAt(events, last) &&
+               midiEventAt(events, last)->deltaFrames == leader->deltaFrames)
+            ++last;
         for (const bool leading : {true, false})
-            for (VstInt32 i = first; i < end; ++i)
-                if (const VstMidiEvent* event = midiAt(i); event && leadsItsSample(*event) == leading)
+            for (VstInt32 i = first; i < last; ++i)
+                if (const VstMidiEvent* event = midiEventAt(events, i); event && leadsItsSample(*event) == leading)
                     take(i, *event);
-        first = end;
+        first = last;
     }
-    return 1;
+}
+
+const VstMidiEvent* Zentrova::midiEventAt(const VstEvents& events, VstInt32 index)
+{
+    // The list runs on past the two entries the record declares.
+    const VstEvent* event = events.events[index];
+    return event && event->type == kVstMidiType ? reinterpret_cast<const VstMidiEvent*>(event) : nullptr;
 }
 
 bool Zentrova::leadsItsSample(const VstMidiEvent& event)
@@ -100,15 +123,13 @@ void Zentrova::translateAt(const VstMidiEvent& event, VstInt32 time)
     translateMidiEvent(event, time);
 }
 
-void Zentrova::holdEvent(const VstMidiEvent& event)
+void Zentrova::holdEvent(const VstMidiEvent& event, VstInt32 delta)
 {
-    const VstInt32 time = std::clamp(event.deltaFrames, 0, std::max(m_blockSize - 1, 0));
-    if (m_heldEvents.push(event, m_processedFrames + time))
+    if (m_heldEvents.push(event, m_processedFrames + delta))
         return;
-    // No room to wait in: what waited plays now, on the patch there is.
-    releaseHeldEvents(true, m_blockSize);
-    if (!m_holding || !m_heldEvents.push(event, m_processedFrames + time))
-        translateAt(event, time);
+    // No room to wait in: what waited plays now, and this after it.
+    playHeldEvents(m_blockSize, true, true);
+    translateAt(event, std::clamp(delta, 0, std::max(m_blockSize - 1, 0)));
 }
 
 bool Zentrova::heldPatchArrived() const
@@ -117,7 +138,7 @@ bool Zentrova::heldPatchArrived() const
     return static_cast<std::int32_t>(served - m_awaitedProgramChange) >= 0 && !m_stateHandler.isSwitchPending();
 }
 
-void Zentrova::releaseHeldEvents(bool force, VstInt32 frames)
+bool Zentrova::stopHolding(VstInt32 frames, bool force)
 {
     // Waiting this long, the patch is not coming soon: what waits plays on.
     constexpr double kLongestWaitSeconds = 0.1;
@@ -125,7 +146,7 @@ void Zentrova::releaseHeldEvents(bool force, VstInt32 frames)
     {
         const double waited = static_cast<double>(m_processedFrames - m_holdingSince);
         if (!force && !heldPatchArrived() && waited < kLongestWaitSeconds * static_cast<double>(getSampleRate()))
-            return;
+            return false;
         m_waitingForPatch = false;
     }
     // Where the program plays, and what waited resumes.
@@ -133,26 +154,33 @@ void Zentrova::releaseHeldEvents(bool force, VstInt32 frames)
     if (m_programDue)
     {
         if (!force && m_programDueAt >= m_processedFrames + frames)
-            return;
+            return false;
         resume = std::max(m_programDueAt, m_processedFrames);
         m_programDue = false;
         applyPendingProgram(ControlLane::kBlockStart, resume - m_processedFrames);
     }
     m_holding = false;
-    // Late by the wait, in their order and with their spacing, as far as
-    // this block reaches; a program change among them may hold the rest.
-    const std::int64_t delay = resume - m_holdingSince;
-    const VstInt32 last = std::max(std::min(frames, m_blockSize) - 1, 0);
-    int played = 0;
-    while (played < m_heldEvents.size() && !m_holding)
+    // Late by the wait, in their order and with their spacing.
+    m_heldEvents.delayAll(resume - m_holdingSince);
+    return true;
+}
+
+void Zentrova::playHeldEvents(VstInt32 frames, bool force, bool endOfHostBlock)
+{
+    if (m_holding && !stopHolding(frames, force))
+        return;
+    const std::int64_t end = m_processedFrames + frames;
+    const VstInt32 last = std::max(frames - 1, 0);
+    // A program change among them may make the rest wait again. What a host
+    // stamped beyond its own block plays at the block's last sample.
+    while (!m_heldEvents.isEmpty() && !m_holding)
     {
-        const HeldEvents::Held& held = m_heldEvents.at(played);
-        const std::int64_t offset = held.position + delay - m_processedFrames;
-        ++played;
-        translateAt(held.event, static_cast<VstInt32>(std::clamp<std::int64_t>(offset, 0, last)));
+        const HeldEvents::Held held = m_heldEvents.front();
+        if (!force && !endOfHostBlock && held.position >= end)
+            break;
+        m_heldEvents.popFront();
+        translateAt(held.event, static_cast<VstInt32>(std::clamp<std::int64_t>(held.position - m_processedFrames, 0, last)));
     }
-    // The change just played waits in its turn: what followed it waits on.
-    m_heldEvents.dropFirst(played);
 }
 
 int Zentrova::coalescingSlot(const VstMidiEvent& event, bool learning)

@@ -71,7 +71,10 @@ void Zentrova::setProgram(VstInt32 program)
     // Reached from another program, the edit buffer gives what the host
     // lists for it: the bank's 128th patch.
     m_editBufferSource = kEditBufferProgram;
-    selectProgram(program, false, true);
+    // The host chose it and knows: told of a changed display, a host may
+    // take the program for one the user edited since.
+    if (chooseProgram(program, false, true))
+        refreshEditorDisplay();
 }
 
 void Zentrova::selectProgram(int index, bool keepEditBuffer, bool load)

@@ -143,6 +143,20 @@ void showMissingImages(CFrame* frame)
     frame->addView(notice);
 }
 
+// The control a press went to, inside the containers that passed it on.
+CView* pressedView(CViewContainer* container)
+{
+    CView* view = container->getMouseDownView();
+    while (view && view->isTypeOf("CViewContainer"))
+    {
+        CView* inner = static_cast<CViewContainer*>(view)->getMouseDownView();
+        if (!inner)
+            break;
+        view = inner;
+    }
+    return view;
+}
+
 std::string lowerCase(std::string text)
 {
     for (char& c : text)
@@ -223,6 +237,20 @@ bool ZentrovaEditor::open(void* parentWindow)
 
 bool ZentrovaEditor::buildWindow(void* parentWindow)
 {
+    if (!buildFrame(parentWindow))
+        return false;
+    // Whatever was posted before this window belongs to no control of it.
+    m_parameterQueue.clear();
+    m_refreshNeeded.store(false, std::memory_order_relaxed);
+    m_open.store(true, std::memory_order_release);
+    findNamedObjects();
+    showWhatIsCurrent();
+    m_deferredAlertsDue = true;
+    return true;
+}
+
+bool ZentrovaEditor::buildFrame(void* parentWindow)
+{
     Configuration* config = configuration();
     // The configuration's mode is where a new instance starts; a reopened
     // editor comes back as its user left it, whatever other instances chose.
@@ -270,12 +298,12 @@ bool ZentrovaEditor::buildWindow(void* parentWindow)
     if (m_pZentrova)
         for (int i = 0; i < 2 * kHarmonicsPerWave; ++i)
             m_harmonicSelect->setHarmonicLevel(i, levelByte(m_pZentrova->getParameter(kFirstHarmonic + i)));
+    return true;
+}
 
-    // Whatever was posted before this window belongs to no control of it.
-    m_parameterQueue.clear();
-    m_refreshNeeded.store(false, std::memory_order_relaxed);
-    m_open.store(true, std::memory_order_release);
-
+void ZentrovaEditor::findNamedObjects()
+{
+    Configuration* config = configuration();
     updateControlsForParameter(kGuiMode, static_cast<float>(m_editMode) / 3.0f);
     showEditPanels();
     setEffectsPanel(config ? config->getEffectsPanel() : 0);
@@ -312,7 +340,10 @@ bool ZentrovaEditor::buildWindow(void* parentWindow)
     m_splashWidget = findWidget("SplashScreen");
     m_patchBrowser.reset(new PatchBrowser(m_pZentrova, m_guiInfo));
     m_patchBrowser->close();
+}
 
+void ZentrovaEditor::showWhatIsCurrent()
+{
     if (m_pZentrova)
     {
         m_pZentrova->refreshEditorParameters();
@@ -321,19 +352,41 @@ bool ZentrovaEditor::buildWindow(void* parentWindow)
     }
     buildPresetList();
     setControlDefaults();
-    showPatchInfo(false);
+    showPatchInfo(m_patchInfoShown);
+    m_patchBrowser->restore(m_browserPlace);
     attachTooltips();
+    Configuration* config = configuration();
     const int delay = config ? config->getTooltipDelay() : 0;
     if (delay != 0)
         m_tooltipSupport = new CTooltipSupport(m_frame, static_cast<std::uint32_t>(delay));
     if (m_frame && !BundleLocation::hasResources())
         showMissingImages(m_frame);
-    m_deferredAlertsDue = true;
-    return true;
+}
+
+void ZentrovaEditor::applyWindowSize()
+{
+    m_windowSizeDue = false;
+    void* parentWindow = m_systemWindow;
+    // The window is made again in the new size, in the host's window that
+    // has taken it first.
+    destroyWindow();
+    sizeHostWindow(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+    try
+    {
+        if (buildWindow(parentWindow))
+            return;
+    }
+    catch (...)
+    {
+        // As a failed open: nothing half-built stays.
+    }
+    destroyWindow();
+    m_systemWindow = nullptr;
 }
 
 void ZentrovaEditor::close()
 {
+    m_windowSizeDue = false;
     if (!m_open.exchange(false, std::memory_order_acq_rel))
         return;
     makeTimersCurrent();
@@ -357,11 +410,18 @@ void ZentrovaEditor::destroyWindow()
     m_monitorSwitcher.reset();
     // These hold controls of the tree: they go before it.
     m_harmonicSelect.reset();
+    if (m_patchBrowser)
+    {
+        m_browserPlace = m_patchBrowser->place();
+        if (Widget* info = findWidget("PatchInfo"))
+            m_patchInfoShown = info->isVisible();
+    }
     m_patchBrowser.reset();
     // Every pointer into the tree goes with it.
     m_paramMonitor = nullptr;
     m_guiInfo.monitors().clear();
     m_monitoredView = nullptr;
+    m_letGoView = nullptr;
     m_hoverStampSet = false;
     m_lastUpdatedControl = nullptr;
     m_midiWidgets.clear();
@@ -400,6 +460,12 @@ void ZentrovaEditor::idle()
     {
         m_deferredAlertsDue = false;
         showDeferredAlerts();
+        if (!isOpen())
+            return;
+    }
+    if (m_windowSizeDue && !isPumpingEvents())
+    {
+        applyWindowSize();
         if (!isOpen())
             return;
     }
@@ -463,6 +529,9 @@ void ZentrovaEditor::monitorStep(bool learnedSeen)
 {
     if (!m_paramMonitor || m_paramMonitor->isActive() || !m_frame)
     {
+        if (m_paramMonitor && m_frame && m_paramMonitor->isActive())
+            if (CView* pressed = pressedView(m_frame))
+                m_letGoView = pressed;
         m_hoverStampSet = false;
         return;
     }
@@ -487,6 +556,13 @@ void ZentrovaEditor::monitorStep(bool learnedSeen)
         CPoint where;
         if (m_frame->getCurrentMouseLocation(where))
             candidate = m_frame->getViewAt(where, true);
+        // A control let go of gives the display back after its hold, with
+        // the pointer on it or not; it shows again once the pointer comes
+        // back to it.
+        if (candidate && candidate == m_letGoView)
+            candidate = nullptr;
+        else
+            m_letGoView = nullptr;
     }
     if (candidate == m_monitoredView)
     {
@@ -724,171 +800,176 @@ void ZentrovaEditor::setControlDefaults()
 void ZentrovaEditor::valueChanged(VstInt32 tag, CControl* control, float value)
 {
     if (tag >= 0 && tag <= kLastParameter)
+        parameterEdited(tag, value);
+    else if (tag >= kFirstEditBox && tag <= kLastEditBox)
+        controllerBoxChanged(tag - kFirstEditBox);
+    else if (tag >= kFirstLearnButton && tag <= kLastLearnButton)
+        learnButtonChanged(tag - kFirstLearnButton, value);
+    else if (!panelControlChanged(tag, control, value) &&
+             !(m_patchBrowser && m_patchBrowser->valueChanged(tag, value)))
+        patchActionChanged(tag, control, value);
+}
+
+void ZentrovaEditor::parameterEdited(VstInt32 tag, float value)
+{
+    tag = parameterOfTag(tag);
+    updateControlsForParameter(tag, value);
+    if (m_pZentrova)
+        m_pZentrova->setParameterAutomated(tag, value);
+    if (m_paramMonitor)
+        m_paramMonitor->parameterChanged(tag);
+}
+
+void ZentrovaEditor::controllerBoxChanged(std::int64_t parameter)
+{
+    const auto widget = m_midiWidgets.find(parameter);
+    Configuration* config = configuration();
+    if (widget == m_midiWidgets.end() || !config)
+        return;
+    const int controller = widget->second->getMidiNumber();
+    const int loser = config->assignMidiController(static_cast<int>(parameter), controller, kMidiControllerMapChanged);
+    if (loser >= 0)
     {
-        tag = parameterOfTag(tag);
-        updateControlsForParameter(tag, value);
+        const auto lost = m_midiWidgets.find(loser);
+        if (lost != m_midiWidgets.end())
+            lost->second->setMidiNumber(-1);
+    }
+    else if (loser == Configuration::kControllerRefused)
+    {
+        widget->second->setMidiNumber(config->getMidiController(static_cast<int>(parameter)));
+    }
+}
+
+void ZentrovaEditor::learnButtonChanged(int parameter, float value)
+{
+    if (value > 0.5f)
+    {
+        if (m_pendingLearnParameter >= 0 && m_pendingLearnParameter != parameter)
+            updateControlsForParameter(m_pendingLearnParameter + kFirstLearnButton, 0.0f);
+        m_pendingLearnParameter = parameter;
         if (m_pZentrova)
-            m_pZentrova->setParameterAutomated(tag, value);
-        if (m_paramMonitor)
-            m_paramMonitor->parameterChanged(tag);
+            m_pZentrova->setParameter(static_cast<VstInt32>(parameter + kFirstLearnButton), 0.0f);
         return;
     }
-    if (tag >= kFirstEditBox && tag <= kLastEditBox)
-    {
-        const std::int64_t parameter = tag - kFirstEditBox;
-        const auto widget = m_midiWidgets.find(parameter);
-        Configuration* config = configuration();
-        if (widget == m_midiWidgets.end() || !config)
-            return;
-        const int controller = widget->second->getMidiNumber();
-        const int loser = config->assignMidiController(static_cast<int>(parameter), controller,
-                                                       kMidiControllerMapChanged);
-        if (loser >= 0)
-        {
-            const auto lost = m_midiWidgets.find(loser);
-            if (lost != m_midiWidgets.end())
-                lost->second->setMidiNumber(-1);
-        }
-        else if (loser == Configuration::kControllerRefused)
-        {
-            widget->second->setMidiNumber(config->getMidiController(static_cast<int>(parameter)));
-        }
-        return;
-    }
-    if (tag >= kFirstLearnButton && tag <= kLastLearnButton)
-    {
-        const int parameter = tag - kFirstLearnButton;
-        if (value > 0.5f)
-        {
-            if (m_pendingLearnParameter >= 0 && m_pendingLearnParameter != parameter)
-                updateControlsForParameter(m_pendingLearnParameter + kFirstLearnButton, 0.0f);
-            m_pendingLearnParameter = parameter;
-            if (m_pZentrova)
-                m_pZentrova->setParameter(tag, 0.0f);
-        }
-        else
-        {
-            m_pendingLearnParameter = -1;
-            if (m_pZentrova)
-                m_pZentrova->setParameter(kLearnOff, 0.0f);
-        }
-        return;
-    }
+    m_pendingLearnParameter = -1;
+    if (m_pZentrova)
+        m_pZentrova->setParameter(kLearnOff, 0.0f);
+}
+
+bool ZentrovaEditor::panelControlChanged(VstInt32 tag, CControl* control, float value)
+{
     switch (tag)
     {
     case kEffectsOpen:
         setEffectsPanel(value > 0.5f ? 1 : 0);
-        return;
+        return true;
     case kGuiMode:
         m_editMode = static_cast<int>(value * 3.0f + 0.5f);
         if (Configuration* config = configuration())
             config->setEditMode(m_editMode);
         showEditPanels();
-        return;
+        return true;
     case kHarmonicWaveSave:
         if (value > 0.5f)
             saveHarmonicWave();
-        return;
+        return true;
     case kHarmonicWaveSelect0:
     case kHarmonicWaveSelect1:
-    {
-        const int wave = tag == kHarmonicWaveSelect0 ? 0 : 1;
-        HarmonicWave stored;
-        if (m_harmonicSelect && m_harmonicSelect->getSelectedWave(wave, stored))
-        {
-            std::vector<std::uint8_t> levels(Harmonics::kCount);
-            stored.harmonics().getLevels(levels.data());
-            applyUserWave(wave, levels);
-        }
-        return;
-    }
+        userWaveChosen(tag == kHarmonicWaveSelect0 ? 0 : 1);
+        return true;
     case kHarmonicWaveSaveSelect:
-        if (auto* menu = dynamic_cast<COptionMenu*>(control))
-        {
-            const CMenuItem* entry = menu->getCurrent();
-            if (!entry || !entry->getTitle())
-                return;
-            const std::string title = entry->getTitle();
-            menu->setCurrent(0, true);
-            if (Widget* name = findWidget("HarmonicWaveName"))
-                name->setText(title);
-        }
-        return;
+        waveNameChosen(control);
+        return true;
     case kBendWheel:
         if (m_pZentrova)
             m_pZentrova->setPitchBendFromGui(value);
         if (m_bendWheel)
             m_bendWheel->setHeld(0);
-        return;
+        return true;
     case kModWheel:
         if (m_pZentrova)
             m_pZentrova->setModWheelFromGui(value);
-        return;
+        return true;
     case kKnobMode:
-        if (auto* menu = dynamic_cast<COptionMenu*>(control))
-        {
-            // A menu with no current entry says nothing about the mode.
-            const std::int64_t current = menu->getCurrentIndex(false);
-            if (current >= 0)
-                if (Configuration* config = configuration())
-                    config->setKnobMode(static_cast<int>(current) - 1);
-        }
-        return;
+        knobModeChosen(control);
+        return true;
     case kPatchInfoActive:
         showPatchInfo(value > 0.5f);
-        return;
+        return true;
     case kLayoutSelector:
-        if (m_layoutSelector)
-        {
-            const CMenuItem* entry = m_layoutSelector->getCurrent();
-            if (!entry || !entry->getTitle())
-                return;
-            m_layoutName = entry->getTitle();
-            if (Configuration* config = configuration())
-                config->setLayoutName(m_layoutName);
-            // A host that asks before the next open gets the new size.
-            for (std::size_t i = 0; i < m_configurations.size(); ++i)
-                if (m_configurations[i].name == m_layoutName)
-                {
-                    m_rect.right = static_cast<VstInt16>(m_configurations[i].width);
-                    m_rect.bottom = static_cast<VstInt16>(m_configurations[i].height);
-                }
-        }
-        return;
+        windowSizeChosen();
+        return true;
     case kPatchInc:
     case kPatchDec:
         if (value > 0.5f && m_pZentrova && !m_pZentrova->getStateHandler().getCurrentState().m_empty.load())
             stepProgram(tag == kPatchInc ? -1 : 1);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (m_patchBrowser && m_patchBrowser->valueChanged(tag, value))
+}
+
+void ZentrovaEditor::userWaveChosen(int wave)
+{
+    HarmonicWave stored;
+    if (!m_harmonicSelect || !m_harmonicSelect->getSelectedWave(wave, stored))
         return;
+    std::vector<std::uint8_t> levels(Harmonics::kCount);
+    stored.harmonics().getLevels(levels.data());
+    applyUserWave(wave, levels);
+}
+
+void ZentrovaEditor::waveNameChosen(CControl* control)
+{
+    auto* menu = dynamic_cast<COptionMenu*>(control);
+    const CMenuItem* entry = menu ? menu->getCurrent() : nullptr;
+    if (!entry || !entry->getTitle())
+        return;
+    const std::string title = entry->getTitle();
+    menu->setCurrent(0, true);
+    if (Widget* name = findWidget("HarmonicWaveName"))
+        name->setText(title);
+}
+
+void ZentrovaEditor::knobModeChosen(CControl* control)
+{
+    auto* menu = dynamic_cast<COptionMenu*>(control);
+    // A menu with no current entry says nothing about the mode.
+    const std::int64_t current = menu ? menu->getCurrentIndex(false) : -1;
+    if (current >= 0)
+        if (Configuration* config = configuration())
+            config->setKnobMode(static_cast<int>(current) - 1);
+}
+
+void ZentrovaEditor::windowSizeChosen()
+{
+    const CMenuItem* entry = m_layoutSelector ? m_layoutSelector->getCurrent() : nullptr;
+    if (!entry || !entry->getTitle())
+        return;
+    const std::string chosen = entry->getTitle();
+    if (chosen == m_layoutName)
+        return;
+    m_layoutName = chosen;
+    if (Configuration* config = configuration())
+        config->setLayoutName(m_layoutName);
+    // A host that asks before the next open gets the new size.
+    for (const LayoutConfiguration& offered : m_configurations)
+        if (offered.name == m_layoutName)
+        {
+            m_rect.right = static_cast<VstInt16>(offered.width);
+            m_rect.bottom = static_cast<VstInt16>(offered.height);
+        }
+    // One that resizes its window when asked sees it at once, from the next
+    // idle: the menu that chose it is part of this window.
+    m_windowSizeDue = hostCanSizeWindow();
+}
+
+void ZentrovaEditor::patchActionChanged(VstInt32 tag, CControl* control, float value)
+{
     switch (tag)
     {
     case kPatchSave:
-        if (value > 1.0f)
-        {
-            const int flags = static_cast<int>(value);
-            if (flags & kCommandBit)
-            {
-                if (m_monitorSwitcher)
-                    m_monitorSwitcher->requestPatchMessage("Snapshot");
-                if (m_pZentrova)
-                    m_pZentrova->saveSnapshot();
-                if (m_patchBrowser)
-                    m_patchBrowser->rebuildBankAndPatchLists(true);
-            }
-            else
-            {
-                savePatchDialog((flags & kOptionBit) != 0, (flags & kShiftBit) != 0);
-            }
-        }
-        else if (value > 0.5f)
-        {
-            savePatchDialog(false, false);
-        }
+        patchSaveClicked(value);
         return;
     case kSplashOpen:
         // Every click opens the box: one while it is open keeps it open and
@@ -915,6 +996,25 @@ void ZentrovaEditor::valueChanged(VstInt32 tag, CControl* control, float value)
     default:
         return;
     }
+}
+
+void ZentrovaEditor::patchSaveClicked(float value)
+{
+    // A modifier click reports its button bits, a plain one 1.
+    const int flags = value > 1.0f ? static_cast<int>(value) : 0;
+    if (flags & kCommandBit)
+    {
+        if (m_monitorSwitcher)
+            m_monitorSwitcher->requestPatchMessage("Snapshot");
+        if (m_pZentrova)
+            m_pZentrova->saveSnapshot();
+        if (m_patchBrowser)
+            m_patchBrowser->rebuildBankAndPatchLists(true);
+    }
+    else if (flags != 0)
+        savePatchDialog((flags & kOptionBit) != 0, (flags & kShiftBit) != 0);
+    else if (value > 0.5f)
+        savePatchDialog(false, false);
 }
 
 void ZentrovaEditor::stepProgram(int delta)
@@ -988,6 +1088,7 @@ void ZentrovaEditor::showPatchInfo(bool show)
         return;
     info->setVisible(show);
     programs->setVisible(!show);
+    m_guiInfo.showValue(kPatchInfoActive, show ? 1.0f : 0.0f);
 }
 
 void ZentrovaEditor::applyUserWave(int wave, const std::vector<std::uint8_t>& levels)

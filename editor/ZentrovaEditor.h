@@ -13,6 +13,7 @@
 #include "Source/queues/GuiCue.h"
 #include "Source/queues/ParameterIndexAndValue.h"
 #include "Source/ticpp/ticpp.h"
+#include "editor/browser/PatchBrowser.h"
 #include "editor/layout/GuiInfo.h"
 #include "editor/layout/GuiLayout.h"
 #include "toolkit/AEffGUIEditor.h"
@@ -22,7 +23,6 @@ class CHarmonicSelect;
 class CParamMonitor;
 class CPatchSelector;
 class CTooltipSupport;
-class PatchBrowser;
 class CControl;
 class COptionMenu;
 class CParamMonitorBase;
@@ -133,8 +133,26 @@ private:
     std::string chooseSaveFile(const std::string& title, const std::string& initialFolder, bool& typeGiven);
     void loadLayout();
     bool buildWindow(void* parentWindow);
+    // The steps of building: the frame and its widgets, the objects the
+    // editor drives by name, what the plug-in and the user's last window had.
+    bool buildFrame(void* parentWindow);
+    void findNamedObjects();
+    void showWhatIsCurrent();
     void destroyWindow();
+    // The window made again in the configuration chosen.
+    void applyWindowSize();
     void refreshBankViews();
+    // The handlers of valueChanged, one for each range of tags.
+    void parameterEdited(VstInt32 tag, float value);
+    void controllerBoxChanged(std::int64_t parameter);
+    void learnButtonChanged(int parameter, float value);
+    bool panelControlChanged(VstInt32 tag, CControl* control, float value);
+    void patchActionChanged(VstInt32 tag, CControl* control, float value);
+    void userWaveChosen(int wave);
+    void waveNameChosen(CControl* control);
+    void knobModeChosen(CControl* control);
+    void windowSizeChosen();
+    void patchSaveClicked(float value);
     std::int32_t parameterOfTag(std::int32_t tag) const;
     void applyGuiItem(const ParameterIndexAndValue& item);
     void drainQueue();
@@ -163,6 +181,9 @@ private:
     // A push was refused: the next idle shows every value afresh.
     std::atomic<bool> m_refreshNeeded{false};
     CView* m_monitoredView = nullptr;
+    // The control last pressed: under the pointer it is not shown again
+    // until the pointer has left it.
+    CView* m_letGoView = nullptr;
     // The frame's hover stamp when the view under the pointer was last
     // looked for; unset when something else chose the monitor's view.
     std::uint64_t m_hoverStamp = 0;
@@ -171,6 +192,8 @@ private:
     // Set as the window opens: its first idle shows the alerts that waited
     // for an editor.
     bool m_deferredAlertsDue = false;
+    // A window size was chosen that the host's window can take now.
+    bool m_windowSizeDue = false;
     int m_pendingLearnParameter = -1;
     bool m_midiEditMode = false;
     int m_editMode = 0;
@@ -188,6 +211,10 @@ private:
     std::unique_ptr<CParamMonitor> m_monitorSwitcher;
     std::unique_ptr<CHarmonicSelect> m_harmonicSelect;
     std::unique_ptr<PatchBrowser> m_patchBrowser;
+    // The browser and its information panel as the last window left them:
+    // the next window shows them so.
+    PatchBrowser::Place m_browserPlace;
+    bool m_patchInfoShown = false;
     CTooltipSupport* m_tooltipSupport = nullptr;
     CParamMonitorBase* m_paramMonitor = nullptr;
     std::string m_layoutPrefix;

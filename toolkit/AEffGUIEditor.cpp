@@ -153,7 +153,12 @@ void AEffGUIEditor::endEdit(std::int32_t index)
 bool AEffGUIEditor::sizeHostWindow(CCoord width, CCoord height)
 {
     auto* effect = dynamic_cast<AudioEffectX*>(m_effect);
+    return hostCanSizeWindow() && effect->sizeWindow(static_cast<VstInt32>(width), static_cast<VstInt32>(height));
+}
+
+bool AEffGUIEditor::hostCanSizeWindow() const
+{
+    auto* effect = dynamic_cast<AudioEffectX*>(m_effect);
     char canDo[] = "sizeWindow";
-    return effect && effect->canHostDo(canDo) &&
-           effect->sizeWindow(static_cast<VstInt32>(width), static_cast<VstInt32>(height));
+    return effect && effect->canHostDo(canDo);
 }

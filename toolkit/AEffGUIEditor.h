@@ -38,6 +38,8 @@ public:
     void beginEdit(std::int32_t index) override;
     void endEdit(std::int32_t index) override;
     bool sizeHostWindow(CCoord width, CCoord height) override;
+    // Whether the host says it resizes the editor's window when asked.
+    bool hostCanSizeWindow() const;
 
     static std::uint64_t getTicks();
     CFrame* getFrame() const { return m_frame; }
@@ -47,6 +49,10 @@ public:
     void makeTimersCurrent() { CTimerRegistry::setCurrent(&m_timers); }
 
 protected:
+    // While the window's events run: a menu's or a dialog's own loop, and
+    // the handler of an event, may be under way.
+    bool isPumpingEvents() const { return m_pumpingEvents; }
+
     CFrame* m_frame = nullptr;
     ERect m_rect{};
     std::uint64_t m_lastTicks;

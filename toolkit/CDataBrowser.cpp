@@ -1,6 +1,7 @@
 #include "toolkit/CDataBrowser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -209,6 +210,19 @@ void CDataBrowser::placeHeader(CCoord width, CCoord height)
     header.setHeight(height);
     m_dbHeader->setViewSize(header);
     m_dbHeader->setMouseableArea(header);
+}
+
+bool CDataBrowser::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                           const CButtonState& buttons)
+{
+    if (axis != kWheelAxisY || !m_vsb || !m_mouseEnabled)
+        return CScrollView::onWheel(where, axis, distance, buttons);
+    if (distance != 0.0f)
+    {
+        const auto notches = static_cast<CCoord>(std::max(1.0f, std::round(std::fabs(distance))));
+        scrollRows((distance > 0.0f ? -notches : notches) * kWheelRows, getRowStep());
+    }
+    return true;
 }
 
 void CDataBrowser::valueChanged(CControl* control)

@@ -54,6 +54,10 @@ public:
     CDataBrowserView* getDataBrowserView() const { return m_dbView; }
     CDataBrowserHeader* getDataBrowserHeader() const { return m_dbHeader; }
 
+    // A vertical notch moves whole rows, kWheelRows of them.
+    using CScrollView::onWheel;
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const CButtonState& buttons) override;
     // The header follows the horizontal scrolling.
     void valueChanged(CControl* control) override;
     // Ends a cell edit.

@@ -113,6 +113,41 @@ const CPoint& CScrollView::getScrollOffset() const
     return m_sc->getScrollOffset();
 }
 
+CCoord CScrollView::getVerticalScroll() const
+{
+    return m_sc->getScrollOffset().v - m_sc->getContainerSize().top;
+}
+
+void CScrollView::scrollVerticallyTo(CCoord pixels)
+{
+    if (!m_vsb)
+        return;
+    const CRect& cs = m_sc->getContainerSize();
+    const CCoord extent = std::max<CCoord>(cs.height() - m_sc->getViewSize().height(), 0);
+    pixels = std::clamp<CCoord>(pixels, 0, extent);
+    m_vsb->setValue(extent > 0 ? static_cast<float>(static_cast<double>(pixels) / static_cast<double>(extent)) : 0.0f);
+    m_vsb->setDirty(true);
+    valueChanged(m_vsb);
+    // The value's rounding must not cost a pixel.
+    CPoint offset = m_sc->getScrollOffset();
+    if (offset.v != cs.top + pixels)
+    {
+        offset.v = cs.top + pixels;
+        m_sc->setScrollOffset(offset);
+    }
+}
+
+void CScrollView::scrollRows(CCoord rows, CCoord rowHeight)
+{
+    if (rowHeight <= 0 || rows == 0)
+        return;
+    const CCoord scrolled = getVerticalScroll();
+    CCoord edge = scrolled / rowHeight;
+    if (rows < 0 && scrolled % rowHeight != 0)
+        ++edge;
+    scrollVerticallyTo((edge + rows) * rowHeight);
+}
+
 bool CScrollView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                           const CButtonState& buttons)
 {

@@ -59,6 +59,14 @@ public:
     virtual void makeRectVisible(const CRect& rect);
     // From the scrollbars: scrolls to their value.
     void valueChanged(CControl* control) override;
+    // Scrolls the area up by exactly pixels (within its ends), the vertical
+    // scrollbar following; how far it is scrolled up now.
+    void scrollVerticallyTo(CCoord pixels);
+    CCoord getVerticalScroll() const;
+    // Scrolls by whole rows of rowHeight (up for negative rows), from the
+    // edge of the row at the top; a list's wheel notch is kWheelRows.
+    static constexpr CCoord kWheelRows = 3;
+    void scrollRows(CCoord rows, CCoord rowHeight);
 
     void setBackgroundColor(const CColor& color) override;
     const CPoint& getScrollOffset() const;

@@ -32,6 +32,7 @@ CScrollbar::CScrollbar(const CScrollbar& scrollbar)
       m_scrollerArea(scrollbar.m_scrollerArea),
       m_stepValue(scrollbar.m_stepValue),
       m_scrollerLength(scrollbar.m_scrollerLength),
+      m_minScrollerLength(scrollbar.m_minScrollerLength),
       m_frameColor(scrollbar.m_frameColor),
       m_scrollerColor(scrollbar.m_scrollerColor),
       m_backgroundColor(scrollbar.m_backgroundColor),
@@ -61,6 +62,16 @@ void CScrollbar::calculateScrollerLength()
     CCoord scrolled = horizontal ? m_scrollSize.width() : m_scrollSize.height();
     double ratio = scrolled > 0 ? static_cast<double>(own) / scrolled : 1.0;
     m_scrollerLength = ratio >= 1.0 ? 0 : toCoord(ratio * own);
+    const CCoord area = horizontal ? m_scrollerArea.width() : m_scrollerArea.height();
+    if (m_scrollerLength > 0 && m_scrollerLength < m_minScrollerLength)
+        m_scrollerLength = std::min(m_minScrollerLength, area);
+}
+
+void CScrollbar::setMinScrollerLength(CCoord length)
+{
+    m_minScrollerLength = length;
+    calculateScrollerLength();
+    setDirty();
 }
 
 CRect CScrollbar::getScrollerRect() const

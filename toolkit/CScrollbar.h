@@ -40,6 +40,9 @@ public:
     std::int32_t getDirection() const { return m_direction; }
     // 0 when everything is in view.
     CCoord getScrollerLength() const { return m_scrollerLength; }
+    // A scroller never shorter than this (within the bar), however long
+    // the scrolled area: a pointer can still take it.
+    void setMinScrollerLength(CCoord length);
     const CRect& getScrollerArea() const { return m_scrollerArea; }
     CRect getScrollerRect() const;
 
@@ -67,6 +70,7 @@ protected:
     CRect m_scrollerArea;
     float m_stepValue = 0.1f;
     CCoord m_scrollerLength = 0;
+    CCoord m_minScrollerLength = 0;
     CColor m_frameColor = kColorBlack;
     CColor m_scrollerColor = kColorBlue;
     CColor m_backgroundColor{255, 255, 255, 200};

@@ -243,7 +243,99 @@ int ArtworkGenerator::checkLayout(const LayoutModel& model) const
         }
     }
     problems += checkCaptions(model);
+    problems += checkMidiEdit(model);
     return problems;
+}
+
+bool ArtworkGenerator::PlacedBox::overlaps(const PlacedBox& other) const
+{
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+}
+
+int ArtworkGenerator::checkMidiEdit(const LayoutModel& model) const
+{
+    // In CC SET each control's controller box and LEARN button must leave
+    // every other control, every caption and every other box in view.
+    std::vector<PlacedBox> pairs;
+    std::vector<PlacedBox> others;
+    placeMidiEdit(model, pairs, others);
+    int problems = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+    {
+        for (const PlacedBox& other : others)
+            if (other.owner != pairs[i].owner && pairs[i].overlaps(other))
+            {
+                std::fprintf(stderr, "layout %s: the controller box of %s covers %s\n", model.index().c_str(),
+                             pairs[i].what.c_str(), other.what.c_str());
+                ++problems;
+            }
+        for (std::size_t j = i + 1; j < pairs.size(); ++j)
+            if (pairs[i].overlaps(pairs[j]))
+            {
+                std::fprintf(stderr, "layout %s: the controller boxes of %s and %s touch\n", model.index().c_str(),
+                             pairs[i].what.c_str(), pairs[j].what.c_str());
+                ++problems;
+            }
+    }
+    return problems;
+}
+
+void ArtworkGenerator::placeMidiEdit(const LayoutModel& model, std::vector<PlacedBox>& pairs,
+                                     std::vector<PlacedBox>& others) const
+{
+    const LayoutModel::MidiEditParts& parts = model.midiEditParts();
+    const double unit = model.unit();
+    int learnWidth = 0, learnHeight = 0, frames = 1;
+    bool sideBySide = false;
+    if (!frameSize(parts.learnBitmap, learnWidth, learnHeight, frames, sideBySide))
+        return;
+    const auto shown = [&model](const LayoutItem& item) {
+        for (const LayoutItem* at = &item;; at = &model.items()[static_cast<std::size_t>(at->parent)])
+        {
+            if (!at->visible)
+                return false;
+            if (at->parent < 0)
+                return true;
+        }
+    };
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    for (const LayoutItem& item : model.items())
+    {
+        if (!shown(item))
+            continue;
+        const double dx = item.windowX - item.x;
+        const double dy = item.windowY - item.y;
+        double label[4];
+        if (item.kind == LayoutItem::Kind::kWidget && !item.isContainer())
+        {
+            // A box may lie on its own control, where it has no room beside it.
+            others.push_back({static_cast<double>(item.windowX), static_cast<double>(item.windowY),
+                              static_cast<double>(item.windowX + item.width),
+                              static_cast<double>(item.windowY + item.height), item.key(), item.key()});
+            if (m_panels.labelBounds(cr, item, unit, label))
+                others.push_back({label[0] + dx, label[1] + dy, label[0] + dx + label[2], label[1] + dy + label[3],
+                                  "the caption of " + item.key(), std::string()});
+            if (item.midi)
+            {
+                const double x = item.windowX + item.midiX;
+                const double y = item.windowY + item.midiY;
+                const double half = std::max(parts.boxWidth, learnWidth) / 2.0;
+                pairs.push_back({x - half, y - parts.boxHeight, x + half, y + learnHeight, item.key(), item.key()});
+            }
+        }
+        else if (item.kind == LayoutItem::Kind::kPanelText && item.rotate == 0.0)
+        {
+            const double size = 4.5 * unit;
+            const double width = m_fonts.measure(cr, item.text, ArtworkFonts::kSansBold, size, unit * 0.5);
+            const double left = item.align == "left" ? item.x + dx : item.x + dx - width / 2.0;
+            const double height = size * 0.73;
+            others.push_back({left, item.y + dy - height / 2.0, left + width, item.y + dy + height / 2.0,
+                              "\"" + item.text + "\"", std::string()});
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
 }
 
 int ArtworkGenerator::checkCaptions(const LayoutModel& model) const

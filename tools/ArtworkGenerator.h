@@ -46,6 +46,18 @@ private:
                      double height, int frame) const;
     int checkLayout(const LayoutModel& model) const;
     int checkCaptions(const LayoutModel& model) const;
+    int checkMidiEdit(const LayoutModel& model) const;
+    // A rectangle of the window that CC SET's parts must keep clear of, or
+    // the parts of one control.
+    struct PlacedBox
+    {
+        double left, top, right, bottom;
+        std::string what;
+        // The control it belongs to: its own parts may cover it.
+        std::string owner;
+        bool overlaps(const PlacedBox& other) const;
+    };
+    void placeMidiEdit(const LayoutModel& model, std::vector<PlacedBox>& pairs, std::vector<PlacedBox>& others) const;
     int owningWidget(const LayoutModel& model, const std::string& name) const;
 
     GuiLayout& m_layout;

@@ -293,21 +293,23 @@ private:
 
     void drawMidiEdit(cairo_t* cr)
     {
-        ticpp::Element* learn = m_model.midiedit()->FirstChildElement("learnbutton");
-        cairo_surface_t* button = m_images.get(learn->GetAttribute("bitmap"));
+        const LayoutModel::MidiEditParts& parts = m_model.midiEditParts();
+        cairo_surface_t* button = m_images.get(parts.learnBitmap);
         const int lw = button ? cairo_image_surface_get_width(button) : 0;
         const int lh = button ? cairo_image_surface_get_height(button) / 2 : 0;
+        const int bw = parts.boxWidth;
+        const int bh = parts.boxHeight;
         for (const LayoutItem& item : m_model.items())
         {
             if (item.kind != LayoutItem::Kind::kWidget || !item.midi || !shownInWindow(item))
                 continue;
             const double ax = item.windowX + item.midiX;
             const double ay = item.windowY + item.midiY;
-            cairo_rectangle(cr, ax - 12, ay - 12, 24, 12);
+            cairo_rectangle(cr, ax - bw / 2, ay - bh, bw, bh);
             cairo_set_source_rgb(cr, 242 / 255.0, 210 / 255.0, 158 / 255.0);
             cairo_fill(cr);
             cairo_set_source_rgb(cr, 0, 0, 0);
-            m_fonts.drawText(cr, "---", ax, ay - 6, ArtworkFonts::kSans, 11, ArtworkFonts::kCentre);
+            m_fonts.drawText(cr, "---", ax, ay - bh / 2.0, ArtworkFonts::kSans, bh - 1, ArtworkFonts::kCentre);
             drawImage(cr, button, ax - lw / 2, ay, lw, lh, 0, 0);
         }
     }

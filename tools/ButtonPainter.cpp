@@ -182,8 +182,12 @@ void ButtonPainter::learnButton(cairo_t* cr, double width, double height, double
     PanelStyle::setColour(cr, PanelStyle::kShadow);
     cairo_stroke(cr);
     PanelStyle::setColour(cr, on ? PanelStyle::kBrightText : PanelStyle::kNormalText);
-    m_fonts.drawText(cr, "LEARN", width / 2.0, height / 2.0, ArtworkFonts::kSansBold, std::min(4.5 * unit, 9.0 * unit / 2.0),
-                     ArtworkFonts::kCentre);
+    // As narrow as the controller box above it: the word is printed narrow.
+    const double size = std::min(4.5 * unit, 9.0 * unit / 2.0);
+    const double natural = m_fonts.measure(cr, "LEARN", ArtworkFonts::kSansBold, size);
+    const double condense = std::clamp((width - 1.5 * unit) / natural, 0.7, 1.0);
+    m_fonts.drawText(cr, "LEARN", width / 2.0, height / 2.0, ArtworkFonts::kSansBold, size, ArtworkFonts::kCentre, 0.0,
+                     condense);
 }
 
 void ButtonPainter::scrollButton(cairo_t* cr, const ImageRecipe& image, double width, double height, double unit,

@@ -55,6 +55,8 @@ constexpr int kNestedLoopMillis = 250;
 constexpr int kGiveUpMillis = 5000;
 // How long a "waitfor", "settle" or "waitpopup" step waits for its state.
 constexpr int kWaitForMillis = 20000;
+// A question to an editor not answered this long may have gone with its window.
+constexpr std::uint64_t kAskAgainMillis = 1000;
 // The idles an editor runs in a settle after it took its input: what a
 // handler leaves to the next idle (a job of the patch browser takes two)
 // is drawn by then.
@@ -682,6 +684,10 @@ struct EditorHost::Impl
         case audioMasterEndEdit:
             line("host %d endEdit %d", e.number, index);
             return false;
+        case audioMasterUpdateDisplay:
+            // Some hosts take it for an edit of the parameters.
+            line("host %d updateDisplay", e.number);
+            return false;
         case audioMasterIdle:
             line("host %d idle", e.number);
             answer = 1;
@@ -902,9 +908,33 @@ private:
     // sent so far, and whatever the server sent it in answer to the requests
     // it made before its last answer (its drawing among them). Notes whether
     // an open editor could not be asked.
+    // A question to an editor's window: which editor, and when.
+    struct Question
+    {
+        std::size_t editor;
+        std::uint64_t asked;
+    };
+
+    void ask(std::map<Time, Question>& waiting, std::size_t editor, Window target)
+    {
+        XEvent event{};
+        XSelectionRequestEvent& request = event.xselectionrequest;
+        request.type = SelectionRequest;
+        request.owner = target;
+        request.requestor = m_answers;
+        request.selection = m_settleAtom;
+        request.target = XA_STRING;
+        request.property = None;
+        // The answer carries the time back: it tells the answers apart.
+        request.time = ++m_questions;
+        sentinels.bySerial[NextRequest(m_display)] = request.time;
+        XSendEvent(m_display, target, False, NoEventMask, &event);
+        waiting[request.time] = Question{editor, nowMillis()};
+    }
+
     bool askEditors(const ScriptStep& step, bool& blind)
     {
-        std::map<Time, int> waiting;
+        std::map<Time, Question> waiting;
         for (std::size_t i = 0; i < m_host.editors.size(); ++i)
         {
             const Window target = editorWindow(i);
@@ -913,25 +943,31 @@ private:
                 blind = blind || (m_host.editors[i]->open && !displayLost);
                 continue;
             }
-            XEvent event{};
-            XSelectionRequestEvent& request = event.xselectionrequest;
-            request.type = SelectionRequest;
-            request.owner = target;
-            request.requestor = m_answers;
-            request.selection = m_settleAtom;
-            request.target = XA_STRING;
-            request.property = None;
-            // The answer carries the time back: it tells the answers apart.
-            request.time = ++m_questions;
-            sentinels.bySerial[NextRequest(m_display)] = request.time;
-            XSendEvent(m_display, target, False, NoEventMask, &event);
-            waiting[request.time] = m_host.editors[i]->number;
+            ask(waiting, i, target);
         }
         XFlush(m_display);
         const std::uint64_t deadline = nowMillis() + kWaitForMillis;
         bool answered = true;
         while (!waiting.empty())
         {
+            // An editor that made its window again (a new size) took the
+            // questions to the old one away with it, unanswered, even where
+            // the new one has the old one's number: one long unanswered is
+            // asked again of the window the editor has now.
+            const std::uint64_t now = nowMillis();
+            for (auto question = waiting.begin(); question != waiting.end();)
+            {
+                const Question asked = question->second;
+                const Window target = now - asked.asked >= kAskAgainMillis ? editorWindow(asked.editor) : 0;
+                if (!target)
+                {
+                    ++question;
+                    continue;
+                }
+                question = waiting.erase(question);
+                ask(waiting, asked.editor, target);
+                XFlush(m_display);
+            }
             while (!displayLost && XPending(m_display) > 0)
             {
                 XEvent event;
@@ -949,7 +985,7 @@ private:
             if (nowMillis() >= deadline)
             {
                 m_host.failed("host error line %d: editor %d took no input within %d ms", step.line,
-                              waiting.begin()->second, kWaitForMillis);
+                              m_host.editors[waiting.begin()->second.editor]->number, kWaitForMillis);
                 answered = false;
                 break;
             }

@@ -233,9 +233,18 @@ void FactoryPatchWriter::write(const FactoryText::Flavour& flavour, const std::s
 
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    std::ofstream descriptions(folder + "/" + FactoryLibrary::kDescriptionsFile);
+    descriptions << "# What each factory patch is, as the browser shows it: Patch Name<tab>description\n";
     for (const FactoryText::Bank& bank : flavour.banks)
         for (const FactoryText::Patch& patch : bank.patches)
+        {
             save(*states[{bank.name, patch.name}], owner, folder + "/" + bank.name, patch.name);
+            std::string description = patch.description;
+            std::replace(description.begin(), description.end(), '\t', ' ');
+            descriptions << patch.name << '\t' << description << '\n';
+        }
+    if (!descriptions.flush())
+        throw std::runtime_error("cannot write " + folder + "/" + FactoryLibrary::kDescriptionsFile);
     if (flavour.programs.empty())
         return;
     std::ofstream list(folder + "/" + FactoryText::programListFile());

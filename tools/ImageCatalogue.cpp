@@ -70,7 +70,7 @@ std::vector<ImageRecipe> makeTable()
         recipe("Glide_Type_knob", Kind::kKnob, 6, 15, 15),
         recipe("Hidden_btn", Kind::kHidden, 2, 10, 10),
         recipe("Kbd_Hold_btn", Kind::kLampButton, 2, 16, 8, {"HOLD"}),
-        recipe("Learn_btn", Kind::kLearnButton, 2, 16, 6, {"LEARN"}),
+        recipe("Learn_btn", Kind::kLearnButton, 2, 12, 6, {"LEARN"}),
         recipe("Lfo_Mix_switch", Kind::kSelectorRow, 5, 25, 10, {"1", "", "", "", "2"}),
         recipe("Lfo_Sync_knob", Kind::kKnob, 11, 15, 15),
         recipe("Lfo_display", Kind::kLfoDisplay, 12, 40, 13),

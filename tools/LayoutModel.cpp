@@ -37,6 +37,13 @@ LayoutModel::LayoutModel(GuiLayout& layout, const LayoutConfiguration& configura
 {
     m_frame = layout.frameElement(configuration.name);
     m_midiedit = layout.midieditElement();
+    if (ticpp::Element* box = m_midiedit->FirstChildElement("editbox", false))
+    {
+        box->GetAttribute("width", &m_midiEditParts.boxWidth, false);
+        box->GetAttribute("height", &m_midiEditParts.boxHeight, false);
+    }
+    if (ticpp::Element* learn = m_midiedit->FirstChildElement("learnbutton", false))
+        m_midiEditParts.learnBitmap = learn->GetAttribute("bitmap");
     auto* root = dynamic_cast<ticpp::Element*>(m_frame->Parent());
     if (root)
         readConstants(root, m_constants);

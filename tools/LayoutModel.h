@@ -89,6 +89,15 @@ public:
 
     ticpp::Element* frame() const { return m_frame; }
     ticpp::Element* midiedit() const { return m_midiedit; }
+    // CC SET's parts as this configuration sizes them, kept past the
+    // expansion: the controller box and the LEARN button's image.
+    struct MidiEditParts
+    {
+        int boxWidth = 0;
+        int boxHeight = 0;
+        std::string learnBitmap;
+    };
+    const MidiEditParts& midiEditParts() const { return m_midiEditParts; }
 
 private:
     void readChildren(ticpp::Element* element, int parent);
@@ -102,4 +111,5 @@ private:
     std::vector<LayoutItem> m_items;
     ticpp::Element* m_frame = nullptr;
     ticpp::Element* m_midiedit = nullptr;
+    MidiEditParts m_midiEditParts;
 };

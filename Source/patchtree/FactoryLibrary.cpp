@@ -85,6 +85,31 @@ FactoryLibrary::List FactoryLibrary::readList(const std::string& listPath)
     return list;
 }
 
+std::map<std::string, std::string> FactoryLibrary::descriptions(const std::string& factoryFolder)
+{
+    std::map<std::string, std::string> found;
+    ByteVector bytes;
+    if (!readWholeFile(factoryFolder + "/" + kDescriptionsFile, &bytes, kMaxListSize))
+        return found;
+    const std::string text(bytes.begin(), bytes.end());
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || line[0] == '#')
+            continue;
+        const std::string description = trimmed(line.substr(tab + 1));
+        if (!description.empty())
+            found[trimmed(line.substr(0, tab))] = description;
+    }
+    return found;
+}
+
 std::string FactoryLibrary::problemOf(const std::string& path)
 {
     ByteVector start;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     // A bank folder's order: a file of its name with this extension beside
     // it, one "Bank/Patch Name" a line.
     static constexpr const char* kListExtension = ".list";
+    // What each patch is, beside the banks: one "Patch Name<tab>text" a
+    // line. The patch files leave it out, and so do the user's copies.
+    static constexpr const char* kDescriptionsFile = "Descriptions.txt";
     // The host's programs, which the default bank gives in its order.
     static constexpr int kPrograms = 128;
 
@@ -47,6 +51,9 @@ public:
     // after its last "/"; blank lines and "#" comments left out); empty when
     // there is no such file, or it is no text.
     static std::vector<std::string> listOrder(const std::string& listPath);
+    // The descriptions of the factory folder's patches by name; empty when
+    // it has none.
+    static std::map<std::string, std::string> descriptions(const std::string& factoryFolder);
     // Why the patch file gives no patch, in a user's words.
     static std::string problemOf(const std::string& path);
 };

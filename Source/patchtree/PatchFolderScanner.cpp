@@ -509,9 +509,11 @@ bool PatchFolderScanner::placeRecord(PatchTreeBranch& bank, const PatchTreeBranc
     }
     if ((typeWord & kFileTypeInvalid) != 0)
         return false;
-    const PatchInfo info = readPatchInfo(record, typeWord, m_shipped);
+    PatchInfo info = readPatchInfo(record, typeWord, m_shipped);
     if ((info.patchType & kFileTypeInvalid) != 0)
         return false;
+    if (const auto description = m_descriptions.find(info.name); description != m_descriptions.end())
+        info.description = description->second;
     auto leaf = std::make_shared<PatchTreeLeaf>(info, address, bankPointer, typeWord, bankRequired);
     leaf->registerUuid(m_registry);
     bank.addChild(leaf, m_registry);

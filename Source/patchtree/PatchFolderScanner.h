@@ -6,6 +6,7 @@
 #include "patches/PatchFileInfo.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -55,6 +56,8 @@ public:
     // from its document's first tag once the document inflates whole (its
     // checksum holds), without parsing the rest.
     void setShipped(bool shipped) { m_shipped = shipped; }
+    // The patches' descriptions by name, for a library that ships them.
+    void setDescriptions(std::map<std::string, std::string> descriptions) { m_descriptions = std::move(descriptions); }
 
     // Scans the group's folders into the bank in slot (made when empty).
     void createTree(PatchTreeBranch::Pointer& slot, const BankFolderInfo& group, const std::string& address,
@@ -112,6 +115,7 @@ private:
     bool m_lastPermissionValid = false;
     bool m_lastWritable = false;
     bool m_shipped = false;
+    std::map<std::string, std::string> m_descriptions;
     const Bounds m_bounds;
     // -1 above the configured folders, 0 in one of them.
     int m_depth = -1;

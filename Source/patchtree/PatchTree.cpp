@@ -228,6 +228,7 @@ void PatchTree::scanFactory(PatchTreeBranch::Pointer& top, const std::string& pr
     folder.readOnly = true;
     PatchFolderScanner scanner(m_registry);
     scanner.setShipped(true);
+    scanner.setDescriptions(FactoryLibrary::descriptions(m_settings.factoryFolder));
     scanner.createTree(m_factory, BankFolderInfo(folder), address, top);
     m_factory->setPatchType(m_factory->getPatchType() | kFileTypeReadOnly);
     top->addChild(m_factory, m_registry);

@@ -1,6 +1,7 @@
 #include "editor/browser/PatchBrowser.h"
 
 #include "Source/Zentrova.h"
+#include "Source/patchtree/PatchTree.h"
 #include "editor/ZentrovaEditor.h"
 #include "editor/controls/CZentrovaKickButton.h"
 #include "editor/layout/GuiInfo.h"
@@ -12,6 +13,8 @@
 #include "toolkit/CFrame.h"
 #include "toolkit/CMenuItem.h"
 #include "toolkit/COptionMenu.h"
+#include "toolkit/CParamDisplay.h"
+#include "toolkit/TextMeasure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,11 +58,14 @@ CTextListView::Row row(const std::string& text, const std::string& key, std::int
     return result;
 }
 
+// The INFO panel's lines under a heading.
+constexpr char kInfoIndent[] = "  ";
+
 // The rows' second text style, dimmer than the first.
 constexpr std::int32_t kReadOnlyStyle = 1;
 // The path of a row that cannot be written says so: the dimmer colour alone
 // is easily missed.
-constexpr char kReadOnlyLabel[] = "  - read-only";
+constexpr char kReadOnlyLabel[] = " - read-only";
 
 std::int32_t readOnlyStyle(std::uint32_t patchType)
 {
@@ -69,6 +75,15 @@ std::int32_t readOnlyStyle(std::uint32_t patchType)
 float issueStatus(std::uint32_t patchTypeError)
 {
     return patchTypeError != 0 ? 1.0f : 0.0f;
+}
+
+// A tree address as the path line shows it: a bank's without its closing
+// slash, and whether it can be written.
+std::string pathText(std::string address, bool readOnly)
+{
+    if (address.size() > 1 && address.back() == '/')
+        address.pop_back();
+    return readOnly ? address + kReadOnlyLabel : address;
 }
 
 // Whether the browser lies over the widget; both lie on the panel itself.
@@ -147,6 +162,10 @@ void PatchBrowser::open()
     showWidget("BrowserOpen", false);
     showWidget("BrowserClose2", true);
     lightButtons(true);
+    const std::string current = m_effect->getCurrentPatchInfo().address;
+    if (!current.empty())
+        showBankIssues(current);
+    showPathText(descriptionOf(current));
     redraw();
 }
 
@@ -160,6 +179,47 @@ void PatchBrowser::close()
     showWidget("BrowserClose2", false);
     lightButtons(false);
     m_browsedFolder = m_effect->getCurrentBank().address;
+}
+
+PatchBrowser::Place PatchBrowser::place() const
+{
+    Place place;
+    place.open = isBrowserVisible();
+    place.browsedFolder = m_browsedFolder;
+    if (const CTextListView* list = listOf(m_bankList))
+        place.bankScroll = list->getScrollPixels();
+    if (const CTextListView* list = listOf(m_patchList))
+        place.patchScroll = list->getScrollPixels();
+    if (const CTextListView* list = listOf(m_programList))
+    {
+        place.programScroll = list->getScrollPixels();
+        place.programSlot = std::max<std::int64_t>(list->getSelected(), 0);
+    }
+    return place;
+}
+
+void PatchBrowser::restore(const Place& place)
+{
+    if (!place.open)
+        return;
+    open();
+    const std::vector<BankInfo> banks = m_effect->getBankList();
+    if (std::any_of(banks.begin(), banks.end(),
+                    [&place](const BankInfo& bank) { return bank.address == place.browsedFolder; }))
+    {
+        m_browsedFolder = place.browsedFolder;
+        rebuildBankAndPatchLists(false);
+    }
+    if (CTextListView* list = listOf(m_bankList))
+        list->setScrollPixels(place.bankScroll);
+    if (CTextListView* list = listOf(m_patchList))
+        list->setScrollPixels(place.patchScroll);
+    if (CTextListView* list = listOf(m_programList))
+    {
+        list->setSelected(place.programSlot, false);
+        list->setScrollPixels(place.programScroll);
+        m_rememberedSlot = static_cast<std::int32_t>(std::max<std::int64_t>(list->getSelected(), 0));
+    }
 }
 
 void PatchBrowser::lightButtons(bool open)
@@ -255,10 +315,44 @@ void PatchBrowser::showBankIssues(const std::string& key)
         return;
     std::vector<std::string> lines;
     PatchFileHandler::describeIssues(lines, *configuration->getPatchTree(), key);
+    // What the patch is, under its name.
+    const std::string description = descriptionOf(key);
+    if (!lines.empty() && !description.empty())
+    {
+        std::vector<std::string> wrapped = list->wrapText(description, kInfoIndent);
+        for (std::string& line : wrapped)
+            line = kInfoIndent + line;
+        lines.insert(lines.begin() + 1, wrapped.begin(), wrapped.end());
+    }
     m_infoRows.clear();
     for (const std::string& line : lines)
         m_infoRows.push_back(row(line, std::string(), 0, 0.0f));
     list->setRows(m_infoRows, false);
+}
+
+std::string PatchBrowser::descriptionOf(const std::string& address) const
+{
+    Configuration* configuration = m_effect->getConfiguration();
+    if (address.empty() || !configuration || !configuration->getPatchTree())
+        return std::string();
+    const PatchInfoPointer patch = configuration->getPatchTree()->getPatchInfo(address);
+    return patch ? patch->description : std::string();
+}
+
+void PatchBrowser::showPathText(const std::string& text)
+{
+    if (!m_pathDisplay)
+        return;
+    CView* display = m_pathDisplay->getControl();
+    std::string shown = text;
+    // A description longer than the line ends in an ellipsis, whole in the
+    // INFO panel.
+    if (display && display->isTypeOf("CParamDisplay"))
+        if (CFontDesc* font = static_cast<CParamDisplay*>(display)->getFont())
+            shown = TextMeasure(font).fit(text, display->getWidth());
+    m_pathDisplay->setText(shown);
+    if (display)
+        display->setDirty(true);
 }
 
 std::int64_t PatchBrowser::selectedSlot() const
@@ -496,9 +590,10 @@ bool PatchBrowser::showHoverInfo(CView* view)
             else if (key != m_hoveredKey)
             {
                 m_hoveredKey = key;
-                m_hoveredText = key + m_effect->getNodeFlagsText(key);
-                if (list->getRow(list->findRowIndex(key)).style == kReadOnlyStyle)
-                    m_hoveredText += kReadOnlyLabel;
+                // A patch that says what it is says so; else its place.
+                m_hoveredText = widget == m_patchList ? descriptionOf(key) : std::string();
+                if (m_hoveredText.empty())
+                    m_hoveredText = pathText(key, list->getRow(list->findRowIndex(key)).style == kReadOnlyStyle);
                 showBankIssues(key);
             }
             text = m_hoveredText;
@@ -510,6 +605,9 @@ bool PatchBrowser::showHoverInfo(CView* view)
     {
         m_hoveredKey.clear();
         m_hoveredText.clear();
+        // Away from the lists the line tells what the patch playing is.
+        if (isBrowserVisible())
+            text = descriptionOf(m_effect->getCurrentPatchInfo().address);
     }
     if (hoveredMemory != m_hoveredMemory)
     {
@@ -519,12 +617,7 @@ bool PatchBrowser::showHoverInfo(CView* view)
             showMemoryPicture(m_hoveredMemory, 0);
         m_hoveredMemory = hoveredMemory;
     }
-    if (m_pathDisplay)
-    {
-        m_pathDisplay->setText(text);
-        if (CView* display = m_pathDisplay->getControl())
-            display->setDirty(true);
-    }
+    showPathText(text);
     return claimed;
 }
 

@@ -40,8 +40,23 @@ public:
     PatchBrowser(const PatchBrowser&) = delete;
     PatchBrowser& operator=(const PatchBrowser&) = delete;
 
+    // Where the user left the browser: open or not, its bank, where each
+    // list was scrolled and the program slot chosen.
+    struct Place
+    {
+        bool open = false;
+        std::string browsedFolder;
+        CCoord bankScroll = 0;
+        CCoord patchScroll = 0;
+        CCoord programScroll = 0;
+        std::int64_t programSlot = 0;
+    };
+
     void open();
     void close();
+    Place place() const;
+    // Opens the browser as it was left; its bank when that is still there.
+    void restore(const Place& place);
     // False for a tag that is not the browser's.
     bool valueChanged(std::int64_t tag, float value);
     // The step of the pending job, on every editor idle.
@@ -76,6 +91,10 @@ private:
     };
 
     bool isBrowserVisible() const;
+    // The library's description of the patch at address, or empty.
+    std::string descriptionOf(const std::string& address) const;
+    // The path line's text, cut to its width.
+    void showPathText(const std::string& text);
     void showWidget(const std::string& name, bool visible);
     void lightButtons(bool open);
     void redraw();

@@ -10,6 +10,7 @@
 #include "toolkit/CScrollView.h"
 #include "toolkit/CScrollbar.h"
 #include "toolkit/Clock.h"
+#include "toolkit/TextMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,13 @@ namespace
 {
 // The farthest a selected row glides into view; farther it jumps.
 constexpr float kGlideRows = 3.0f;
+// A held arrow waits this long, so that a click moves one row, then scrolls
+// from a few rows a second, faster the longer it is held: a long list is
+// crossed in a few seconds.
+constexpr std::uint64_t kHoldDelay = 250;
+constexpr float kHoldStartRate = 8.0f;
+constexpr float kHoldAcceleration = 40.0f;
+constexpr float kHoldMaxRate = 100.0f;
 
 // A list without text styles: grey text, white when selected.
 CTextListView::StylePair defaultStyle()
@@ -78,6 +86,7 @@ CTextListView::CTextListView(const CRect& size, CFrame* frame, Listener* listene
         bar->setFrameColor(m_appearance.scrollbarFrame);
         bar->setScrollerColor(m_appearance.scrollbarScroller);
         bar->setBackgroundColor(m_appearance.scrollbarBackground);
+        bar->setMinScrollerLength(m_scrollbarWidth * 3 / 2);
     }
     addView(m_scrollView);
 }
@@ -124,8 +133,16 @@ void CTextListView::setRows(const std::vector<Row>& rows, bool keepScroll)
     const CCoord height = m_size.height();
     m_contentHeight = static_cast<CCoord>(rows.size()) * m_rowHeight;
     const bool overflow = m_contentHeight > height;
-    // The scroll bar lies outside the list while the rows fit.
+    // The scroll bar lies outside the list while the rows fit; else between
+    // the arrows, so that its scroller shows at both ends.
     m_scrollView->setViewSize(CRect(0, 0, overflow ? width : width + m_scrollbarWidth, height));
+    if (CScrollbar* bar = m_scrollView->getVerticalScrollbar(); bar && overflow)
+    {
+        const CRect track(width - m_scrollbarWidth, m_upButton ? m_upButton->getHeight() : 0, width,
+                          height - (m_downButton ? m_downButton->getHeight() : 0));
+        bar->setViewSize(track);
+        bar->setMouseableArea(track);
+    }
     for (CKickButton* button : {m_upButton, m_downButton})
     {
         if (!button)
@@ -283,6 +300,31 @@ CTextListView::Row CTextListView::getRow(std::int64_t row) const
     return getRowView(row) ? m_descriptions[static_cast<std::size_t>(row)] : Row();
 }
 
+std::vector<std::string> CTextListView::wrapText(const std::string& text, const std::string& indent) const
+{
+    const TextMeasure measure(m_appearance.styles.front().normal.font);
+    const CCoord status = m_appearance.statusBitmap ? m_appearance.statusBitmap->getWidth() : 0;
+    const CCoord width = m_size.width() - m_scrollbarWidth - status - measure.width(indent);
+    return measure.wrap(text, std::max<CCoord>(width, 1));
+}
+
+CCoord CTextListView::rowEdge(CCoord pixels, int direction) const
+{
+    const CCoord rows = pixels / m_rowHeight;
+    return (direction > 0 && pixels % m_rowHeight != 0 ? rows + 1 : rows) * m_rowHeight;
+}
+
+CCoord CTextListView::getScrollPixels() const
+{
+    return m_scrollView->getVerticalScroll();
+}
+
+void CTextListView::setScrollPixels(CCoord pixels)
+{
+    m_animating = false;
+    m_scrollView->scrollVerticallyTo(pixels);
+}
+
 float CTextListView::getScrollPosition() const
 {
     const CScrollbar* bar = m_scrollView->getVerticalScrollbar();
@@ -317,19 +359,20 @@ void CTextListView::setHeld(std::int64_t direction, bool held)
         m_heldDirection = static_cast<int>(direction);
         m_pressTick = now();
         m_lastStep = static_cast<double>(m_pressTick);
-        m_pressPosition = getScrollPosition();
+        m_pressPixels = m_scrollView->getVerticalScroll();
         return;
     }
     if (m_heldDirection != direction)
         return;
     m_heldDirection = 0;
-    // A click, over before the hold moved a row, moves one row.
-    if (std::fabs(getScrollPosition() - m_pressPosition) < m_rowShare)
-    {
-        const float rows = m_pressPosition / m_rowShare;
-        const float target = direction > 0 ? std::floor(rows + 0.01f) + 1.0f : std::ceil(rows - 0.01f) - 1.0f;
-        setScrollPosition(target * m_rowShare);
-    }
+    // A click, over before the hold moved a row, moves one row; a hold
+    // stops on the next row's edge, no row cut at the top.
+    const CCoord scrolled = m_scrollView->getVerticalScroll();
+    const int way = direction > 0 ? 1 : -1;
+    if (std::abs(scrolled - m_pressPixels) < m_rowHeight)
+        m_scrollView->scrollRows(way, m_rowHeight);
+    else
+        m_scrollView->scrollVerticallyTo(rowEdge(scrolled, way));
 }
 
 void CTextListView::controlBeginEdit(CControl* control)
@@ -349,15 +392,21 @@ CMouseEventResult CTextListView::onMouseDown(CPoint& where, const CButtonState& 
 
 bool CTextListView::onWheel(const CPoint& where, const float& distance, const CButtonState& buttons)
 {
-    m_animating = false;
-    return CViewContainer::onWheel(where, distance, buttons);
+    return onWheel(where, kWheelAxisY, distance, buttons);
 }
 
 bool CTextListView::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                             const CButtonState& buttons)
 {
     m_animating = false;
-    return CViewContainer::onWheel(where, axis, distance, buttons);
+    if (axis != kWheelAxisY)
+        return CViewContainer::onWheel(where, axis, distance, buttons);
+    if (!(distance != 0.0f) || scrollRange() <= 0)
+        return true;
+    // Whole rows from the row at the top, however long the list.
+    const auto notches = static_cast<CCoord>(std::max(1.0f, std::round(std::fabs(distance))));
+    m_scrollView->scrollRows((distance > 0.0f ? -notches : notches) * CScrollView::kWheelRows, m_rowHeight);
+    return true;
 }
 
 void CTextListView::valueChanged(CControl* control)
@@ -415,8 +464,14 @@ void CTextListView::tick(std::uint64_t milliseconds)
     if (m_heldDirection != 0)
     {
         const std::uint64_t held = milliseconds > m_pressTick ? milliseconds - m_pressTick : 0;
-        const auto rate = static_cast<float>(std::min<std::uint64_t>(1 + held / 1000, kMaxRowsPerSecond));
-        scrollAt(rate, m_heldDirection, milliseconds);
+        if (held < kHoldDelay)
+        {
+            m_lastStep = static_cast<double>(milliseconds);
+            return;
+        }
+        const float seconds = static_cast<float>(held - kHoldDelay) / 1000.0f;
+        scrollAt(std::min(kHoldStartRate + kHoldAcceleration * seconds, kHoldMaxRate), m_heldDirection,
+                 milliseconds);
         return;
     }
     if (!m_animating)

@@ -13,18 +13,18 @@ class CScrollView;
 class GuiInfo;
 
 // A scrolling list of text rows, each with a status picture. Scroll buttons
-// at the top and bottom right appear only while the rows overflow; a click
-// scrolls one row, held they scroll faster the longer they are held.
-// Selecting a row scrolls it into view, gliding when it is near; the wheel,
-// a button or the scroll bar stops the glide, and the list stays where the
-// user scrolled it.
+// at the top and bottom right appear only while the rows overflow, the
+// scroll bar between them; a click scrolls one row, held they scroll faster
+// the longer they are held and stop on a row. A notch of the wheel moves
+// three whole rows. Selecting a row scrolls it into view, gliding when it is
+// near; the wheel, a button or the scroll bar stops the glide, and the list
+// stays where the user scrolled it.
 class CTextListView : public CViewContainer, public CControlListener
 {
 public:
     // The inner controls' tags.
     static constexpr std::int64_t kScrollUpTag = -1;
     static constexpr std::int64_t kScrollDownTag = -2;
-    static constexpr std::int64_t kMaxRowsPerSecond = 40;
 
     // One row as the list takes it.
     struct Row
@@ -88,6 +88,9 @@ public:
     std::int64_t getRowCount() const { return static_cast<std::int64_t>(m_descriptions.size()); }
     // An empty row for an index outside the rows.
     Row getRow(std::int64_t row) const;
+    // Text broken into lines that fit a row after indent, in the first
+    // style's font, the scroll bar's room kept.
+    std::vector<std::string> wrapText(const std::string& text, const std::string& indent) const;
 
     // The last click: its row, whether it hit the status cell, its buttons.
     std::int64_t getClickedRow() const { return m_clickedRow; }
@@ -100,6 +103,9 @@ public:
     // 0 (top) to 1 (bottom).
     float getScrollPosition() const;
     void setScrollPosition(float position);
+    // How far the rows are scrolled up, in pixels; setting it ends a glide.
+    CCoord getScrollPixels() const;
+    void setScrollPixels(CCoord pixels);
     bool hasScrollButtons() const;
     bool isAnimating() const { return m_animating; }
     CScrollView* getScrollView() const { return m_scrollView; }
@@ -119,6 +125,8 @@ private:
     std::uint64_t now() const;
     // The part of the content that lies out of view, in pixels.
     CCoord scrollRange() const;
+    // The edge of the row at pixels: the one above (direction -1) or below.
+    CCoord rowEdge(CCoord pixels, int direction) const;
     void setHeld(std::int64_t direction, bool held);
     // rate rows per second in direction (-1 up, 1 down), from the time of
     // the last step.
@@ -152,7 +160,7 @@ private:
     int m_heldDirection = 0;
     std::uint64_t m_pressTick = 0;
     // Where a press of a scroll button began, so that a click makes a row.
-    float m_pressPosition = 0.0f;
+    CCoord m_pressPixels = 0;
     // Fractions of a pixel carry over to the next step.
     double m_lastStep = 0.0;
 };

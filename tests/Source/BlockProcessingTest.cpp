@@ -146,11 +146,18 @@ TEST_F(BlockProcessing, BankSelectSetsTheMidiBankAsASignedByte)
     EXPECT_TRUE(keyboardQueue().empty());
 }
 
-TEST_F(BlockProcessing, EventsBeyondTheBlockAreClampedToItsLastSample)
+// Events beyond the frames the buffers hold wait for the part of a longer
+// block that holds them; one beyond the host's block plays at its last
+// sample.
+TEST_F(BlockProcessing, EventsBeyondThePartRenderedNextWaitForTheirPart)
 {
-    send({midi(100000, 0x90, 60, 100), midi(255, 0x90, 61, 100)});
-    const std::vector<Item> expected = {{0x10000 + 60, 100, 255}, {0x10000 + 61, 100, 255}};
+    send({midi(100000, 0x90, 62, 100), midi(255, 0x90, 61, 100), midi(300, 0x90, 60, 100)});
+    const std::vector<Item> expected = {{0x10000 + 61, 100, 255}};
     EXPECT_EQ(keyboardQueue(), expected);
+    render(400);
+    const KeyboardDescriptor& keys = plugin->getKeyboardHandler().getKeyList(0);
+    EXPECT_TRUE(keys.contains(60));
+    EXPECT_TRUE(keys.contains(62));
 }
 
 // Some hosts stamp an event that belongs at the block start one sample early.

@@ -111,7 +111,7 @@ TEST_P(EmptyProgramSlot, TheHostTheEngineAndTheChunkAllTakeTheDefaultPatch)
 
     plugin->clearHostCalls();
     plugin->dispatch(effSetProgram, 0, 5);
-    EXPECT_GT(plugin->countHostCalls(audioMasterUpdateDisplay), 0) << "the host reads the parameters again";
+    EXPECT_EQ(plugin->countHostCalls(audioMasterUpdateDisplay), 0) << "the host chose it: a notice marks it edited";
     EXPECT_EQ(parameters(*plugin), parameters(*reference));
     EXPECT_EQ(plugin->parameterDisplay(kFilterQ), reference->parameterDisplay(kFilterQ));
     EXPECT_EQ(programText(*plugin), programText(*reference));

@@ -121,12 +121,15 @@ TEST_P(FactoryLibraryTest, SavingOverAFactoryPatchWritesToTheUsersFolder)
     // As the editor's "move" does: saved under its name over its old files.
     zentrova.savePatchAs(file.substr(0, file.rfind('/')), patch.name, 0, true, true);
     EXPECT_EQ(readTextFile(file), before) << "the factory file is never written";
-    EXPECT_TRUE(zentrova.getConfiguration()->getPatchTree()->getPatchInfo(patch.address)) << "nor removed";
+    const PatchInfoPointer shipped = zentrova.getConfiguration()->getPatchTree()->getPatchInfo(patch.address);
+    ASSERT_TRUE(shipped) << "nor removed";
+    EXPECT_FALSE(shipped->description.empty()) << "the library says what its patch is";
     const std::string saved = userFolder() + "/" + patch.name + ".fxp";
     ASSERT_TRUE(std::filesystem::exists(saved));
     const PatchInfoPointer mine = zentrova.getConfiguration()->getPatchTree()->getPatchInfo(at(patch.name));
     ASSERT_TRUE(mine) << "the user's copy is in the user's own bank";
     EXPECT_EQ(mine->patchType & kFileTypeReadOnly, 0u);
+    EXPECT_TRUE(mine->description.empty()) << "the copy is the user's to describe";
     ASSERT_TRUE(zentrova.loadPatch(mine->address, 0));
     EXPECT_NEAR(effect->getParameter(effect, kParameter), changed, 1e-3f);
     EXPECT_FALSE(zentrova.getConfiguration()->getPatchTree()->deletePatch(patch.address));

@@ -77,11 +77,11 @@ protected:
     }
     // The fresh home, whose configuration opens the first window size in
     // an edit mode.
-    std::string home(const std::string& editMode) const
+    std::string home(const std::string& editMode, const std::string& size = "Small") const
     {
         const std::string environment = freshHomeEnvironment(root);
         std::ofstream(root / ".config/com.vorlixworks.Zentrova2.sup")
-            << "Zentrova Configuration File\n{Layout}{Small}\n{Edit Mode}{" << editMode << "}\n";
+            << "Zentrova Configuration File\n{Layout}{" << size << "}\n{Edit Mode}{" << editMode << "}\n";
         return environment;
     }
     // No shot of an earlier run may stand in for a missing one.
@@ -166,4 +166,74 @@ TEST_F(FactoryEditorWindow, EachEditorComesBackInTheEditModeItsUserLeftItIn)
     EXPECT_GT(differences(waves, keys, wheels), wheels.width * wheels.height / 10) << "the wheel turned to KEYS";
     EXPECT_EQ(differences(keys, reopened, wheels), 0) << "KEYS again after the reopen";
     EXPECT_EQ(differences(keys, reopened, harmonics), 0);
+}
+
+TEST_F(FactoryEditorWindow, AHostsProgramChangeWithTheEditorOpenTellsTheHostOfNoEdit)
+{
+    REQUIRE_DISPLAY();
+    // A host that chose the program knows of it: a notice back, automation
+    // or a changed display, marks the program as edited (Ardour's "*").
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nmark program\nprogram 108\nprocess 2\nsettle\nprogram 127\n"
+                                          "process 2\nsettle\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    const int from = run.find("mark program");
+    EXPECT_TRUE(run.after("host 1 automate ", from).empty()) << run.text();
+    EXPECT_TRUE(run.after("host 1 updateDisplay", from).empty()) << run.text();
+}
+TEST_F(FactoryEditorWindow, TheDisplayNamesTheProgramAgainAfterADragLetGoOffItsKnobWithThePointerLeftThere)
+{
+    REQUIRE_DISPLAY();
+    const LayoutItem& display = item("PatchAndParameter");
+    const std::string rest = shot("letgo-rest");
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nscreenshot " + rest + "\nmove " + centre(item("FilterFreq")) +
+                                              "\nsettle\npress 1\nsettle\nmoveby 0 -30\nsettle\nrelease 1\nsettle\n"
+                                              "pointer\nwaitshows " + rectangle(display) + " " + rest + "\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    EXPECT_TRUE(run.has("host 1 shows " + rest)) << run.text();
+}
+
+TEST_F(FactoryEditorWindow, APressJustAfterADragEditsTheKnobThePointerWentTo)
+{
+    REQUIRE_DISPLAY();
+    // The pointer goes to the second knob the moment the first is let go.
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nmove " + centre(item("FilterFreq")) +
+                                              "\nsettle\npress 1\nsettle\nmoveby 0 -30\nsettle\nrelease 1\nmove " +
+                                              centre(item("FilterQ")) +
+                                              "\nsettle\npress 1\nmoveby 0 -10\nrelease 1\nsettle\npointer\n",
+                                          "", home("Keyboard"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    const std::vector<std::string> edits = run.after("host 1 beginEdit ");
+    ASSERT_EQ(edits.size(), 2u) << run.text();
+    EXPECT_EQ(edits[0], "2") << "the filter frequency";
+    EXPECT_EQ(edits[1], "1") << "then the resonance\n" << run.text();
+}
+
+TEST_F(FactoryEditorWindow, AWindowSizeChosenAppliesToTheOpenEditorInAHostThatResizes)
+{
+    REQUIRE_DISPLAY();
+    const std::string opened = shot("size-large-opened");
+    const HostRun fresh = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH, "settle\nscreenshot " + opened + "\n", "",
+                                            home("CC Setup", "Large"));
+    ASSERT_EQ(fresh.status, 0) << fresh.text();
+    // The WINDOW menu lists Small, Regular and Large: up from the first
+    // (or from none) is the last.
+    const std::string chosen = shot("size-large-chosen");
+    const HostRun run = runEditorHostWith(ZENTROVA_INSTRUMENT_PLUGIN_PATH,
+                                          "settle\nclick 1 " + centre(item("LayoutSelector")) +
+                                              "\nwaitpopup\nkey Up\nkey Return\nwaitnopopup\nsettle\ngeometry\n"
+                                              "screenshot " + chosen + "\n",
+                                          "", home("CC Setup"));
+    ASSERT_EQ(run.status, 0) << run.text();
+    EXPECT_TRUE(run.has("host 1 sizeWindow 1600 602")) << run.text();
+    EXPECT_TRUE(run.has("host 1 child 0 0 1600 602 viewable")) << run.text();
+    const Shot freshShot(opened);
+    const Shot chosenShot(chosen);
+    ASSERT_TRUE(freshShot.loaded() && chosenShot.loaded());
+    ASSERT_EQ(chosenShot.width(), 1600);
+    EXPECT_EQ(shotDifferences(freshShot, chosenShot, 0, 0, 1600, 602), 0) << "as a Large editor opens";
 }

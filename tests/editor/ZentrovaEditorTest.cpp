@@ -40,6 +40,7 @@
 #include "toolkit/CFileSelectorPanel.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CListDragContainer.h"
+#include "toolkit/COptionMenu.h"
 #include "toolkit/CTextLabel.h"
 
 namespace
@@ -194,6 +195,23 @@ TEST_F(EditorObject, ChoosesTheConfiguredWindowBeforeAnyDisplayAndOpensWithoutOn
     EXPECT_FALSE(editor->isOpen());
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_EQ(editor->getMonitoredView(), nullptr);
+}
+
+TEST_F(EditorObject, AWindowSizeChosenWhereTheHostCannotResizeComesWithTheNextOpen)
+{
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* sizes = dynamic_cast<COptionMenu*>(control("LayoutSelector"));
+    ASSERT_NE(sizes, nullptr);
+    sizes->setCurrent(2);
+    editor->valueChanged(static_cast<VstInt32>(tagOf("LayoutSelector")), sizes, 2.0f);
+    editor->idle();
+    ERect* rect = nullptr;
+    ASSERT_TRUE(editor->getRect(&rect));
+    EXPECT_EQ(rect->right, 1600) << "a host asks for the new size";
+    EXPECT_EQ(editor->getFrame()->getWidth(), 1024) << "the open window keeps its own";
+    editor->close();
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_EQ(editor->getFrame()->getWidth(), 1600);
 }
 
 TEST_F(EditorObject, AControlEditReachesTheHostBracketedByTheSameIndexAndOtherTagsStayInside)

@@ -1201,8 +1201,8 @@ TEST_F(EditorWindow, AClickInAPatchListScrolledToItsEndLoadsThatRowAndTheListSta
     LayoutItem patches;
     ASSERT_TRUE(itemOf("Regular", "BankList", banks));
     ASSERT_TRUE(itemOf("Regular", "PatchList", patches));
-    // Scrolled to the end, the last row touches the list's bottom; the row
-    // clicked lies half way up.
+    // Scrolled to the end, three rows a notch, the last row touches the
+    // list's bottom; the row clicked lies half way up.
     const int scrolled = kPatches * kRow - patches.height;
     const int clicked = kPatches - patches.height / kRow / 2;
     auto band = [&](int row) {
@@ -1223,7 +1223,7 @@ TEST_F(EditorWindow, AClickInAPatchListScrolledToItsEndLoadsThatRowAndTheListSta
         "settle\nclick 1 " + std::to_string(openX) + " " + std::to_string(openY) + "\nsettle\nclick 1 " +
             std::to_string(banks.windowX + banks.width / 3) + " " + std::to_string(banks.windowY + 2 * kRow + 7) +
             "\nsettle\nmove " + std::to_string(patches.windowX + patches.width / 3) + " " +
-            std::to_string(patches.windowY + patches.height / 2) + "\nrepeat 30\nclick 5\nend\nsettle\nscreenshot " +
+            std::to_string(patches.windowY + patches.height / 2) + "\nrepeat 1700\nclick 5\nend\nsettle\nscreenshot " +
             shot("end") + "\n" + clickRow(clicked) + "screenshot " + shot("loaded") + "\n" + clickRow(clicked + 1) +
             "screenshot " + shot("next") + "\n",
         "", home("Regular"));

@@ -75,9 +75,12 @@ TEST_P(LayoutDocument, ExpandsWithItsTemplatesConstantsAndMidiEditParts)
 
     ticpp::Element* box = model().midiedit()->FirstChildElement("editbox");
     ticpp::Element* learn = model().midiedit()->FirstChildElement("learnbutton");
-    EXPECT_EQ(box->GetAttribute("type") + box->GetAttribute("width") + "x" + box->GetAttribute("height"), "TextEdit24x12");
+    // Sized for the window, as its controls are.
+    EXPECT_EQ(box->GetAttribute("type") + box->GetAttribute("width") + "x" + box->GetAttribute("height"),
+              "TextEdit" + std::to_string(12 * model().unit()) + "x" + std::to_string(6 * model().unit()));
     EXPECT_EQ(box->GetAttribute("backcolor"), "242:210:158:255");
-    EXPECT_EQ(learn->GetAttribute("type") + " " + learn->GetAttribute("bitmap"), "Button 1024_Learn_btn");
+    EXPECT_EQ(learn->GetAttribute("type") + " " + learn->GetAttribute("bitmap"),
+              "Button " + model().index() + "_Learn_btn");
 }
 
 TEST_P(LayoutDocument, BindsEveryParameterOnceWithMidiAndMonitor)

@@ -229,3 +229,18 @@ TEST(CDataBrowser, ACellEditRemovesItselfAndHandsItsTextToTheTable)
     b.open.editor->close();
     EXPECT_FALSE(b.table->logged("text 2 1 B"));
 }
+
+TEST(CDataBrowser, AWheelNotchMovesThreeWholeRows)
+{
+    Browser b;
+    b.table->rows = 40;
+    b.browser->recalculateLayout(true);
+    b.browser->onWheel(CPoint(40, 50), kWheelAxisY, -1.0f, 0);
+    EXPECT_EQ(b.browser->getVerticalScroll(), 3 * 20);
+    b.browser->getVerticalScrollbar()->setValue(0.3f);
+    b.browser->valueChanged(b.browser->getVerticalScrollbar());
+    const CCoord between = b.browser->getVerticalScroll();
+    ASSERT_NE(between % 20, 0);
+    b.browser->onWheel(CPoint(40, 50), kWheelAxisY, 1.0f, 0);
+    EXPECT_EQ(b.browser->getVerticalScroll(), (between / 20 + 1 - 3) * 20) << "from the row cut at the top";
+}

@@ -38,6 +38,9 @@ constexpr int kDoubleClickDistance = 4;
 constexpr int kNestedIdleMillis = 15;
 // More invalid rectangles than this are drawn as their bounding box.
 constexpr int kMaxSeparateRects = 8;
+// How far the hand may move a pointer let go of between our last event and
+// the warp that shows it again, a few idles of a quick hand.
+constexpr int kWarpBackMargin = 32;
 
 CButtonState buttonBit(unsigned int button)
 {
@@ -1013,8 +1016,19 @@ void X11Window::warpPointer(const CPoint& screenPoint)
         m_warps.clear();
     m_warps.push_back({NextRequest(m_display->get()), screenPoint, keepsMoves});
     m_pointerKnown = false;
-    XWarpPointer(m_display->get(), None, m_display->root(), 0, 0, 0, 0, static_cast<int>(screenPoint.h),
-                 static_cast<int>(screenPoint.v));
+    if (!m_pointerHidden && m_lastRootKnown)
+    {
+        // The pointer shown again goes back only from near where our last
+        // event found it, and keeps what the hand did since: one the hand
+        // took far away (another knob) stays where the hand put it.
+        const int margin = kWarpBackMargin;
+        XWarpPointer(m_display->get(), m_display->root(), None, static_cast<int>(m_lastRoot.h) - margin,
+                     static_cast<int>(m_lastRoot.v) - margin, 2 * margin + 1, 2 * margin + 1,
+                     static_cast<int>(screenPoint.h - m_lastRoot.h), static_cast<int>(screenPoint.v - m_lastRoot.v));
+    }
+    else
+        XWarpPointer(m_display->get(), None, m_display->root(), 0, 0, 0, 0, static_cast<int>(screenPoint.h),
+                     static_cast<int>(screenPoint.v));
     if (keepsMoves)
     {
         int x = 0, y = 0;

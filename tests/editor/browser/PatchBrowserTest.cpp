@@ -138,8 +138,7 @@ TEST_F(Browser, OpensOnTheCurrentBankAndShowsTheBrowsedBanksPatches)
     click("PatchList", 2, kButtonLeft);
     EXPECT_EQ(zentrova()->getCurrentPatchInfo().address, "Inst/Bass/P002");
     EXPECT_TRUE(browser->showHoverInfo(list("PatchList")->getRowView(1)->getTextCell()));
-    EXPECT_EQ(browser->getHoveredText().rfind("Inst/Bass/P001(", 0), 0u) << browser->getHoveredText();
-    EXPECT_NE(browser->getHoveredText().find("(+VST)"), std::string::npos);
+    EXPECT_EQ(browser->getHoveredText(), "Inst/Bass/P001") << "its place in words, no format marks";
 
     browser->close();
     EXPECT_FALSE(guiInfo->findWidget("Browser")->isVisible());

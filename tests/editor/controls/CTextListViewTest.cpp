@@ -1,6 +1,6 @@
 // The browser's scrolling text lists: scroll buttons only while the rows
-// overflow, held buttons that speed up, and selection that scrolls into
-// view.
+// overflow, held buttons that speed up, wheel notches of whole rows, and
+// selection that scrolls into view.
 
 #include "editor/controls/CTextListView.h"
 #include "toolkit/CKickButton.h"
@@ -66,27 +66,38 @@ TEST(CTextListView, ShowsScrollButtonsOnlyWhileTheRowsOverflow)
     EXPECT_FALSE(l.list->hasScrollButtons());
 }
 
-TEST(CTextListView, AHeldButtonScrollsARowASecondAndFasterTheLongerItIsHeld)
+TEST(CTextListView, AHeldButtonCrossesALongListInAFewSecondsAndStopsOnARow)
 {
     List l;
-    l.fill(2000);
+    l.fill(300);
     CPoint down(90, 95);
     l.list->onMouseDown(down, kButtonLeft);
     l.idle(1000);
-    EXPECT_NEAR(l.scrolled(), 20, 1);
-    l.idle(2000);
-    const double afterThree = l.scrolled();
-    l.idle(1000);
-    EXPECT_NEAR(l.scrolled() - afterThree, 4 * 20, 4);
-    l.idle(41000);
-    const double after45 = l.scrolled();
-    l.idle(1000);
-    EXPECT_NEAR(l.scrolled() - after45, 40 * 20, 1);
-
+    const double afterOne = l.scrolled();
+    EXPECT_GT(afterOne, 2 * 20) << "a few rows in the first second";
+    EXPECT_LT(afterOne, 40 * 20);
     l.list->onMouseUp(down, 0);
-    const double released = l.scrolled();
-    l.idle(1000);
-    EXPECT_EQ(l.scrolled(), released);
+    EXPECT_EQ(static_cast<long>(l.scrolled() + 0.5) % 20, 0) << "stopped on a row";
+    EXPECT_GE(l.scrolled(), afterOne);
+
+    l.list->setScrollPosition(0.0f);
+    l.list->onMouseDown(down, kButtonLeft);
+    l.idle(5000);
+    EXPECT_EQ(l.list->getScrollPosition(), 1.0f) << "the whole list in five seconds";
+    l.list->onMouseUp(down, 0);
+}
+
+TEST(CTextListView, AWheelNotchMovesThreeWholeRowsInAShortListAsInALongOne)
+{
+    for (int rows : {12, 300})
+    {
+        List l;
+        l.fill(rows);
+        l.list->onWheel(CPoint(20, 50), kWheelAxisY, -1.0f, 0);
+        EXPECT_NEAR(l.scrolled(), 3 * 20, 0.5) << rows;
+        l.list->onWheel(CPoint(20, 50), kWheelAxisY, 1.0f, 0);
+        EXPECT_NEAR(l.scrolled(), 0, 0.5) << rows;
+    }
 }
 
 TEST(CTextListView, SelectingScrollsTheRowClearOfTheButtonsAndNoneScrollsToTheTop)

@@ -137,7 +137,8 @@ TEST(GuiLayout, CarriedDocumentOffersThreePanels)
         ++templates;
     EXPECT_EQ(templates, 13);
 
-    EXPECT_EQ(layout.midieditElement()->FirstChildElement("learnbutton")->GetAttribute("bitmap"), "1024_Learn_btn");
+    // Each window has CC SET's LEARN button of its own size.
+    EXPECT_EQ(layout.midieditElement()->FirstChildElement("learnbutton")->GetAttribute("bitmap"), "840_Learn_btn");
     const GuiLayout::BitmapMap bitmaps = layout.readBitmaps();
     EXPECT_EQ(bitmaps.size(), 268u);
     EXPECT_EQ(bitmaps.at("1024_Background"), "1024/Bkgds/Background.png");
