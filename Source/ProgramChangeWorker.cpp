@@ -1,5 +1,6 @@
 #include "Source/ProgramChangeWorker.h"
 
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 #include <algorithm>
@@ -32,8 +33,9 @@ public:
     {
         sem_init(&m_wake, 0, 0);
         current().store(this, std::memory_order_release);
-        // Undone by the system when the library is unloaded.
-        pthread_atfork(&Worker::beforeFork, &Worker::afterForkInParent, &Worker::afterForkInChild);
+        // Before the locks' gate closes: the thread may need one of them to
+        // finish what it serves.
+        ForkGate::addHandlers(&Worker::beforeFork, &Worker::afterForkInParent, &Worker::afterForkInChild);
     }
 
     // When the library goes, with a thread left by a client never detached.
@@ -215,18 +217,19 @@ private:
     }
 
     // The thread is not there, nor are any waiters: everything that knew of
-    // them starts afresh, unlocked, and the next start makes a thread.
+    // them starts afresh, and the next start makes a thread. The locks are
+    // this thread's, since before the fork.
     static void afterForkInChild()
     {
         if (Worker* worker = current().load(std::memory_order_acquire))
         {
             new (&worker->m_thread) std::thread();
             new (&worker->m_served) std::condition_variable();
-            new (&worker->m_mutex) std::mutex();
-            new (&worker->m_lifecycle) std::mutex();
             sem_init(&worker->m_wake, 0, 0);
             worker->m_running.store(false, std::memory_order_release);
             worker->m_stopping = false;
+            worker->m_mutex.unlock();
+            worker->m_lifecycle.unlock();
         }
     }
 

@@ -30,11 +30,18 @@ bool statFile(const std::string& path, std::int64_t& size, std::int64_t& modifie
 
 } // namespace
 
+namespace
+{
+// Made as the library loads: no first use makes them, on whatever thread.
+Lasting<SharedPrograms> instrumentPrograms;
+Lasting<SharedPrograms> effectPrograms;
+// Its address marks a slot that plays nothing.
+const char playsNothingMark = 0;
+} // namespace
+
 SharedPrograms& SharedPrograms::of(bool effect)
 {
-    static Lasting<SharedPrograms> instrument;
-    static Lasting<SharedPrograms> effectPrograms;
-    return effect ? *effectPrograms : *instrument;
+    return effect ? *effectPrograms : *instrumentPrograms;
 }
 
 SharedPrograms::SharedPrograms() = default;
@@ -62,8 +69,7 @@ bool SharedPrograms::playsNothing(int bank, int program) const
 
 const PatchImage* SharedPrograms::nothing()
 {
-    static const PatchImage* const marker = reinterpret_cast<const PatchImage*>(&marker);
-    return marker;
+    return reinterpret_cast<const PatchImage*>(&playsNothingMark);
 }
 
 std::string SharedPrograms::keyOf(const Slot& slot)
@@ -82,7 +88,7 @@ bool SharedPrograms::sameFile(const Held& held, const Slot& slot)
 
 bool SharedPrograms::isCurrent(const std::vector<Slot>& slots) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     const Table* table = m_table.load(std::memory_order_relaxed);
     if (!table)
         return false;
@@ -119,7 +125,7 @@ bool SharedPrograms::isCurrent(const std::vector<Slot>& slots) const
 
 void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     Table* table = m_table.load(std::memory_order_relaxed);
     if (!table)
     {
@@ -178,7 +184,7 @@ void SharedPrograms::update(const std::vector<Slot>& slots, const Loader& load)
 
 void SharedPrograms::forEachImage(const std::function<void(const PatchImage& image)>& visit) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     for (const auto& [key, held] : m_held)
         visit(*held.image);
 }

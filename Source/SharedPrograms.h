@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/state/PatchImage.h"
+#include "dsp/ForkSafe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -86,7 +87,7 @@ private:
     // Made by the first update, under the mutex, and kept; audio threads
     // read it without the mutex.
     std::atomic<Table*> m_table{nullptr};
-    mutable std::mutex m_mutex;
+    mutable ForkSafeMutex m_mutex;
     std::map<std::string, Held> m_held;
     std::vector<std::pair<std::int64_t, std::unique_ptr<PatchImage>>> m_retired;
 };

@@ -881,7 +881,7 @@ void Zentrova::getProgramName(char* name)
 
 bool Zentrova::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 {
-    if (index < 0)
+    if (index < 0 || index >= kNumPrograms)
         return false;
     const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
     const auto count = static_cast<VstInt32>(bank->patches.size());

@@ -1,5 +1,6 @@
 #include "dsp/Fft.h"
 
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 
 #include <cmath>
@@ -9,9 +10,9 @@
 
 std::shared_ptr<const Fft::Tables> Fft::tablesOfSize(int size)
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     static Lasting<std::map<int, std::shared_ptr<const Tables>>> made;
-    std::lock_guard<std::mutex> lock(mutex);
     std::shared_ptr<const Tables>& entry = (*made)[size];
     if (entry)
         return entry;

@@ -1,5 +1,7 @@
 #include "dsp/LibraryLifetime.h"
 
+#include "dsp/ForkSafe.h"
+
 #include <mutex>
 
 namespace
@@ -16,7 +18,7 @@ constexpr int kMostActions = 64;
 
 // All of it constant-initialised and trivially destroyed: there from the
 // first static constructor of the library to the last close.
-std::mutex mutex;
+ForkSafeMutex mutex;
 Registered releases[kMostActions];
 int releaseCount = 0;
 Registered exitActions[kMostActions];
@@ -36,7 +38,7 @@ void add(Registered* table, int& count, LibraryLifetime::Action action, void* co
 
 // Taken under the lock, run without it: an action may join a thread that
 // makes a process-wide object meanwhile.
-void run(Registered* table, int& count, std::unique_lock<std::mutex>& lock)
+void run(Registered* table, int& count, std::unique_lock<ForkSafeMutex>& lock)
 {
     Registered taken[kMostActions];
     const int taking = count;
@@ -54,7 +56,7 @@ struct ExitHandler
 {
     ~ExitHandler()
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<ForkSafeMutex> lock(mutex);
         if (openInstances > 0)
         {
             exited = true;
@@ -76,14 +78,14 @@ void LibraryLifetime::open()
     // (Loki's and the standard library's included) makes as it loads, so
     // that it runs before their exit handlers. A process that opens none
     // keeps what it made to its end.
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     static ExitHandler handler;
-    std::lock_guard<std::mutex> lock(mutex);
     ++openInstances;
 }
 
 void LibraryLifetime::close()
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<ForkSafeMutex> lock(mutex);
     if (--openInstances > 0 || !exited || exitActionsRunning)
         return;
     run(releases, releaseCount, lock);
@@ -91,18 +93,18 @@ void LibraryLifetime::close()
 
 void LibraryLifetime::atRelease(Action action, void* context)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     add(releases, releaseCount, action, context);
 }
 
 void LibraryLifetime::atExitWhileOpen(Action action, void* context)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     add(exitActions, exitCount, action, context);
 }
 
 int LibraryLifetime::openCount()
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     return openInstances;
 }

@@ -1,9 +1,11 @@
 #include "dsp/PreparedWaves.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 namespace
@@ -16,10 +18,25 @@ PreparedWaves::PreparedWaves(int sets) : m_made(0), m_setCount(std::max(sets, 1)
 {
 }
 
+namespace
+{
+std::atomic<PreparedWaves*> processSets{nullptr};
+} // namespace
+
 PreparedWaves& PreparedWaves::ofProcess()
 {
+    // Made inside the fork gate, so that a child never finds it half made,
+    // and only once asked for: a library loaded and let go without an
+    // instance holds nothing.
+    const ForkGate::Inside inside;
     static Lasting<PreparedWaves> sets(kProcessSets);
+    processSets.store(sets.get(), std::memory_order_release);
     return *sets;
+}
+
+PreparedWaves* PreparedWaves::ofProcessIfMade()
+{
+    return processSets.load(std::memory_order_acquire);
 }
 
 PreparedWaves::~PreparedWaves() = default;
@@ -40,13 +57,13 @@ PreparedWaves::Set* PreparedWaves::findLocked(float hostRate, const std::int8_t*
 
 bool PreparedWaves::holds(float hostRate, const std::int8_t* wave)
 {
-    std::lock_guard<std::mutex> lock(m_making);
+    std::lock_guard<ForkSafeMutex> lock(m_making);
     return findLocked(hostRate, wave) != nullptr;
 }
 
 bool PreparedWaves::prepare(float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make)
 {
-    std::lock_guard<std::mutex> lock(m_making);
+    std::lock_guard<ForkSafeMutex> lock(m_making);
     if (Set* there = findLocked(hostRate, wave))
     {
         there->age = ++m_made;

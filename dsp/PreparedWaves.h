@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedMemory.h"
+#include "dsp/ForkSafe.h"
 
 #include <atomic>
 #include <cstddef>
@@ -46,8 +47,11 @@ public:
     bool prepare(float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make);
 
     // The waves of every instance of the process: those of the patches the
-    // process holds for MIDI program changes.
+    // process holds for MIDI program changes. Made by the first call, which
+    // is not the audio thread's: it reads them only once made.
     static PreparedWaves& ofProcess();
+    // Audio thread: the process's waves, or null while none were prepared.
+    static PreparedWaves* ofProcessIfMade();
 
     // Audio thread: the set of the wave at the rate, its number kept until
     // released; -1 when there is none.
@@ -75,7 +79,7 @@ private:
     bool writeSet(Set& set, float hostRate, const std::int8_t* wave, std::size_t floats, const Maker& make);
 
     // Only one thread makes sets at a time.
-    std::mutex m_making;
+    ForkSafeMutex m_making;
     std::uint64_t m_made;
     const int m_setCount;
     std::unique_ptr<Set[]> m_sets;

@@ -2,6 +2,7 @@
 
 #include "dsp/AlignedMemory.h"
 #include "dsp/BasicWaves.h"
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 
 #include <algorithm>
@@ -58,10 +59,10 @@ struct WaveMipMap::SharedTables
 
 std::shared_ptr<const WaveMipMap::SharedTables> WaveMipMap::sharedTablesFor(float hostRate)
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     static Lasting<std::vector<std::weak_ptr<const SharedTables>>> kept;
     std::vector<std::weak_ptr<const SharedTables>>& made = *kept;
-    std::lock_guard<std::mutex> lock(mutex);
     made.erase(std::remove_if(made.begin(), made.end(), [](const auto& set) { return set.expired(); }), made.end());
     for (const auto& set : made)
         if (auto tables = set.lock(); tables && tables->hostRate == hostRate)
@@ -267,9 +268,10 @@ void WaveMipMap::findReadyTables(int oscillator)
     {
         m_preparedSet[oscillator] = m_prepared.claim(m_sampleRate, m_wave[oscillator], ready);
         // A map that makes tables for others reads none of theirs.
-        if (m_preparedSet[oscillator] < 0 && m_shareBuiltInWaves)
+        PreparedWaves* process = PreparedWaves::ofProcessIfMade();
+        if (m_preparedSet[oscillator] < 0 && m_shareBuiltInWaves && process)
         {
-            const int set = PreparedWaves::ofProcess().claim(m_sampleRate, m_wave[oscillator], ready);
+            const int set = process->claim(m_sampleRate, m_wave[oscillator], ready);
             m_preparedSet[oscillator] = set < 0 ? -1 : kProcessSet + set;
         }
     }
@@ -278,8 +280,9 @@ void WaveMipMap::findReadyTables(int oscillator)
 
 void WaveMipMap::releaseSet(int set)
 {
+    // Claimed from the process's waves, which are made by then.
     if (set >= kProcessSet)
-        PreparedWaves::ofProcess().release(set - kProcessSet);
+        PreparedWaves::ofProcessIfMade()->release(set - kProcessSet);
     else
         m_prepared.release(set);
 }

@@ -1,5 +1,6 @@
 #include "dsp/ZeroPagePool.h"
 
+#include "dsp/ForkSafe.h"
 #include "dsp/LibraryLifetime.h"
 
 #include <mutex>
@@ -24,7 +25,7 @@ struct Pool
 
 // Both outlive every other static object of the library: the mutex needs no
 // destruction, and the pool goes only with the last of its pages.
-std::mutex poolMutex;
+ForkSafeMutex poolMutex;
 Pool* poolInstance = nullptr;
 // The library was released while pages were out: the last one back
 // releases the pool.
@@ -42,7 +43,7 @@ void releasePool()
 
 void releaseWithTheLibrary(void*)
 {
-    std::lock_guard<std::mutex> lock(poolMutex);
+    std::lock_guard<ForkSafeMutex> lock(poolMutex);
     if (poolInstance == nullptr)
         return;
     if (poolInstance->pagesOut != 0)
@@ -64,7 +65,7 @@ Pool& pool()
 
 void* ZeroPagePool::take()
 {
-    std::lock_guard<std::mutex> lock(poolMutex);
+    std::lock_guard<ForkSafeMutex> lock(poolMutex);
     Pool& p = pool();
     if (!p.freePages.empty())
     {
@@ -95,7 +96,7 @@ void ZeroPagePool::give(void* page)
         return;
     // Zero again on the next touch, and no longer resident meanwhile.
     madvise(page, kPageBytes, MADV_DONTNEED);
-    std::lock_guard<std::mutex> lock(poolMutex);
+    std::lock_guard<ForkSafeMutex> lock(poolMutex);
     Pool& p = pool();
     --p.pagesOut;
     if (releaseWhenEmpty && p.pagesOut == 0)

@@ -270,7 +270,7 @@ bool ZentrovaEditor::buildFrame(void* parentWindow)
     if (!m_layout)
         return false;
     {
-        const std::unique_lock<std::recursive_mutex> walk = SharedLayout::lock();
+        const std::unique_lock<ForkSafeRecursiveMutex> walk = SharedLayout::lock();
         ticpp::Element* frameElement = m_layout->expandedFrameElement();
         m_guiInfo.bitmaps().init(m_layout->readBitmaps(), m_layoutPrefix);
         // Without its background image the frame still takes the window's size.
@@ -1112,7 +1112,7 @@ void ZentrovaEditor::enterMidiEditMode()
         for (Widget* widget : tag.second)
             if (widget->isMidi() && !m_midiWidgets.count(tag.first))
                 m_midiWidgets[tag.first] = widget;
-    const std::unique_lock<std::recursive_mutex> walk = SharedLayout::lock();
+    const std::unique_lock<ForkSafeRecursiveMutex> walk = SharedLayout::lock();
     ticpp::Element* midiEdit = nullptr;
     try
     {
@@ -1308,7 +1308,7 @@ ticpp::Element* ZentrovaEditor::loadTooltips()
 
 void ZentrovaEditor::attachTooltips()
 {
-    const std::unique_lock<std::recursive_mutex> walk = SharedLayout::lock();
+    const std::unique_lock<ForkSafeRecursiveMutex> walk = SharedLayout::lock();
     ticpp::Element* tooltips = loadTooltips();
     if (!tooltips && m_layout)
         tooltips = m_layout->tooltipsElement();

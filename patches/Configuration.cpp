@@ -21,7 +21,7 @@
 #include "dsp/Lasting.h"
 #include "patches/ConfigurationPointer.h"
 #include "patches/ConfigurationText.h"
-#include "patches/FolderLock.h"
+#include "patches/LockFile.h"
 #include "patches/PatchFileIo.h"
 #include "patches/PatchTypeBits.h"
 
@@ -31,9 +31,9 @@ Lasting<ConfigurationPointer> configurationHolder;
 
 // Hosts may create and close instances on several threads. It also decides
 // who writes the file at the end, the library's exit or the last close.
-std::mutex& acquisitionMutex()
+ForkSafeMutex& acquisitionMutex()
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
     return mutex;
 }
 
@@ -47,7 +47,7 @@ bool writtenAtExit = false;
 // this one looks.
 void saveAtExit(void*)
 {
-    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
     writtenAtExit = true;
     configurationHolder->saveNow();
 }
@@ -227,10 +227,10 @@ std::size_t headerStart(const std::string& text)
 // settings would have been written there tells what becomes of them.
 void reportUnreadable(const std::string& file, int error, bool writtenThere)
 {
-    static std::mutex mutex;
-    static Lasting<std::set<std::string>> told;
+    static ForkSafeMutex mutex;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<ForkSafeMutex> lock(mutex);
+        static Lasting<std::set<std::string>> told;
         if (!told->insert(file).second)
             return;
     }
@@ -413,6 +413,9 @@ std::string mergedText(const std::string& ours, const std::string& saved, const 
 // what it last read or wrote, then what it would write, after a first line
 // that tells where the one ends.
 constexpr char kWaitingMark[] = ".waiting~";
+// The writers' turns: a lock on a file of its own beside the file, which
+// nothing else locks.
+constexpr char kLockMark[] = ".lock";
 constexpr char kWaitingHeader[] = "Zentrova Waiting Changes ";
 
 std::string waitingText(const std::string& ours, const std::string& saved)
@@ -467,46 +470,84 @@ bool mergeWaitingChanges(const std::string& waiting, std::string& base, Knows kn
     return true;
 }
 
+// The changes this library kept aside last, and the settings they were
+// made from: a later set holds them all, and replaces them.
+struct KeptAside
+{
+    std::string file;
+    std::string saved;
+};
+ForkSafeMutex keptAsideMutex;
+Lasting<KeptAside> keptAside;
+
 // Keeps this writer's changes beside target for the next writer that has
-// its turn, and says so: the file is left to the writer holding it.
+// its turn, and says so: the file is left to the writer holding it. At
+// most one set of the library's changes waits at a time.
 int keepForLater(const std::string& target, const std::string& ours, const std::string& saved)
 {
+    std::lock_guard<ForkSafeMutex> lock(keptAsideMutex);
+    const std::string from = keptAside->file.empty() ? saved : keptAside->saved;
     const std::string waiting = target + kWaitingMark + uniqueSuffix();
-    const std::string text = waitingText(ours, saved);
+    const std::string text = waitingText(ours, from);
     if (!writeFileReplacing(waiting, ByteVector(text.begin(), text.end()), target))
         return Configuration::kFileNotOpened;
+    // Gone already when a writer merged it meanwhile.
+    if (!keptAside->file.empty())
+        ::unlink(keptAside->file.c_str());
+    *keptAside = KeptAside{waiting, from};
     std::fprintf(stderr,
-                 "Zentrova2: Configuration Kept Aside\nAnother program kept the folder of %s locked. The settings "
-                 "changed here wait in %s and go into the file with its next save.\n",
-                 target.c_str(), waiting.c_str());
+                 "Zentrova2: Configuration Kept Aside\nAnother program kept %s locked. The settings changed here "
+                 "wait in %s and go into the file with its next save.\n",
+                 (target + kLockMark).c_str(), waiting.c_str());
     return Configuration::kFileDone;
+}
+
+// Once a save had its turn: the set kept aside is in the file if it is gone.
+void forgetMergedKeptAside()
+{
+    std::lock_guard<ForkSafeMutex> lock(keptAsideMutex);
+    if (!keptAside->file.empty() && !fileExists(keptAside->file))
+        *keptAside = KeptAside();
 }
 
 // Once in the process: where the file system has no locks, writers at the
 // same moment may lose each other's changes, and nothing better can be done.
-void reportUnlocked(const std::string& folder)
+void reportUnlocked(const std::string& lockFile)
 {
     static std::atomic<bool> told{false};
     if (told.exchange(true))
         return;
     std::fprintf(stderr,
-                 "Zentrova2: %s cannot be locked; the configuration is written there without waiting for other "
-                 "programs that write it.\n",
-                 folder.empty() ? "." : folder.c_str());
+                 "Zentrova2: %s cannot be locked; the configuration is written without waiting for other programs "
+                 "that write it.\n",
+                 lockFile.c_str());
+}
+
+// The user's file as read, with the changes other writers kept aside merged
+// in, in the order they were made: they are the settings as they stand.
+template <typename Knows>
+std::string withWaitingChanges(const std::string& text, const std::string& target, Knows knows)
+{
+    if (target.empty() || (!text.empty() && !hasHeader(text)))
+        return text;
+    std::string merged = text;
+    for (const std::string& waiting : waitingFiles(target))
+        mergeWaitingChanges(waiting, merged, knows);
+    return merged;
 }
 } // namespace
 
 Configuration* Configuration::acquire(std::uint64_t& clientId, ConfigurationClient* client, bool isEffect,
                                       const ZentrovaParameter* const* parameters)
 {
-    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
     Configuration* configuration = configurationHolder->get();
     if (!configuration)
     {
         configuration = new Configuration(isEffect, parameters);
         configurationHolder->set(configuration);
     }
-    std::lock_guard<std::recursive_mutex> lock(configuration->m_clientsMutex);
+    std::lock_guard<ForkSafeRecursiveMutex> lock(configuration->m_clientsMutex);
     clientId = configuration->registerClient(client);
     return configuration;
 }
@@ -515,12 +556,12 @@ void Configuration::release(std::uint64_t clientId)
 {
     std::string failure;
     {
-        std::lock_guard<std::mutex> guard(acquisitionMutex());
+        std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
         Configuration* configuration = configurationHolder->get();
         if (!configuration)
             return;
         {
-            std::lock_guard<std::recursive_mutex> lock(configuration->m_clientsMutex);
+            std::lock_guard<ForkSafeRecursiveMutex> lock(configuration->m_clientsMutex);
             configuration->m_clients.erase(clientId);
             if (!configuration->m_clients.empty())
                 return;
@@ -553,7 +594,7 @@ std::string Configuration::saveOnLeaving()
     const std::string file = getSupportFiles().userConfigFile;
     bool unreadable = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         unreadable = file == m_unreadableFile;
     }
     // The user was told when it could not be read.
@@ -615,7 +656,7 @@ void Configuration::notifyClients(unsigned mask)
 {
     if (mask == 0)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_clientsMutex);
+    std::lock_guard<ForkSafeRecursiveMutex> lock(m_clientsMutex);
     for (const auto& client : m_clients)
     {
         if (client.second.active && client.second.client)
@@ -632,7 +673,7 @@ unsigned Configuration::takeUntold()
 
 void Configuration::setClientActive(std::uint64_t clientId, bool active)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_clientsMutex);
+    std::lock_guard<ForkSafeRecursiveMutex> lock(m_clientsMutex);
     const auto client = m_clients.find(clientId);
     if (client == m_clients.end() || client->second.active == active)
         return;
@@ -660,7 +701,7 @@ int Configuration::setMidiController(int parameter, int controller, unsigned mas
     int loser = -1;
     bool accepted = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         accepted = changeMidiController(parameter, controller, loser);
     }
     if (accepted)
@@ -704,7 +745,7 @@ bool Configuration::changeMidiController(int parameter, int controller, int& los
 
 std::string Configuration::getLayoutName() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_layoutName;
 }
 
@@ -712,7 +753,7 @@ bool Configuration::setLayoutName(const std::string& name)
 {
     if (!isPlainValue(name))
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_layoutName = name;
     return true;
 }
@@ -722,7 +763,7 @@ void Configuration::setKnobMode(int mode)
     if (mode < -1 || mode > 2)
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         m_knobMode.store(mode, std::memory_order_relaxed);
     }
     notifyClients(kKnobModeChanged);
@@ -732,7 +773,7 @@ void Configuration::setEditMode(int mode)
 {
     if (mode < 0 || mode >= static_cast<int>(std::size(kEditModeNames)))
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_editMode.store(mode, std::memory_order_relaxed);
 }
 
@@ -742,7 +783,7 @@ void Configuration::setDamperScale(float scale)
         return;
     unsigned mask = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         changeDamperScale(scale);
         mask = takeUntold();
     }
@@ -755,7 +796,7 @@ void Configuration::setHold2Scale(float scale)
         return;
     unsigned mask = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         changeHold2Scale(scale);
         mask = takeUntold();
     }
@@ -776,7 +817,7 @@ void Configuration::changeHold2Scale(float scale)
 
 int Configuration::getNumMidiBanks() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return static_cast<int>(m_midiBanks.size());
 }
 
@@ -784,7 +825,7 @@ std::string Configuration::getMidiBankPath(int bank, int program) const
 {
     if (bank < 0 || program < 0 || program >= kNumMidiPrograms)
         return std::string();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (bank >= static_cast<int>(m_midiBanks.size()))
         return std::string();
     return m_midiBanks[bank][program];
@@ -794,7 +835,7 @@ bool Configuration::setMidiBankPath(int bank, int program, const std::string& pa
 {
     if (bank < 0 || bank >= kMaxMidiBanks || program < 0 || program >= kNumMidiPrograms)
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     while (static_cast<int>(m_midiBanks.size()) <= bank)
         m_midiBanks.emplace_back(kNumMidiPrograms);
     m_midiBanks[bank][program] = path;
@@ -803,7 +844,7 @@ bool Configuration::setMidiBankPath(int bank, int program, const std::string& pa
 
 bool Configuration::hasMidiBankPaths() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     for (const std::vector<std::string>& bank : m_midiBanks)
         for (const std::string& path : bank)
             if (!path.empty())
@@ -817,13 +858,17 @@ int Configuration::save(const std::string& path)
     std::string text;
     std::string saved;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         text = configurationText();
         saved = m_savedText;
     }
     const std::string file = path.empty() ? getSupportFiles().userConfigFile : path;
     if (file.empty())
         return kFileNotOpened;
+    // The user's file already holds what this writer has: other writers'
+    // changes are theirs to write.
+    if (path.empty() && text == saved)
+        return kFileDone;
     if (path.empty())
     {
         // The user's Preferences folder may not exist yet.
@@ -832,7 +877,7 @@ int Configuration::save(const std::string& path)
     }
     bool damaged = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         if (file == m_unreadableFile)
             return kFileNotOpened;
         damaged = file == m_damagedFile;
@@ -840,27 +885,31 @@ int Configuration::save(const std::string& path)
     // A failure is reported with errno: no older error may stand in for it.
     errno = 0;
     const std::string target = linkTarget(file);
-    const int result = path.empty() && !target.empty() ? saveInTurn(file, target, damaged, text, saved)
+    bool keptAside = false;
+    const int result = path.empty() && !target.empty() ? saveInTurn(file, target, damaged, text, saved, keptAside)
                                                        : replaceFile(file, target, damaged, text);
-    if (result == kFileDone && path.empty())
+    // Changes kept aside are still this writer's to write: the next save
+    // writes them from the same settings.
+    if (result == kFileDone && path.empty() && !keptAside)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         m_savedText = text;
     }
     return result;
 }
 
 int Configuration::saveInTurn(const std::string& file, const std::string& target, bool damaged, const std::string& text,
-                              const std::string& saved)
+                              const std::string& saved, bool& keptAside)
 {
     // The user's file is read, merged and replaced in one turn of its
     // writers.
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    const FolderLock turn(folder);
-    if (turn.contended())
+    const std::string lockFile = target + kLockMark;
+    const LockFile turn(lockFile);
+    keptAside = turn.contended();
+    if (keptAside)
         return keepForLater(target, text, saved);
-    if (!turn.held())
-        reportUnlocked(folder);
+    if (turn.unlockable())
+        reportUnlocked(lockFile);
     // What the file holds now, when that is a configuration.
     std::string current;
     ByteVector bytes;
@@ -879,8 +928,11 @@ int Configuration::saveInTurn(const std::string& file, const std::string& target
     const std::string written = base.empty() ? text : mergedText(text, saved, base, knows);
     const int result = replaceFile(file, target, damaged && current.empty(), written);
     if (result == kFileDone)
+    {
         for (const std::string& waiting : merged)
             ::unlink(waiting.c_str());
+        forgetMergedKeptAside();
+    }
     return result;
 }
 
@@ -906,7 +958,7 @@ int Configuration::replaceFile(const std::string& file, const std::string& targe
         errno = error;
         return kFileNotOpened;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (m_damagedFile == file)
         m_damagedFile.clear();
     return kFileDone;
@@ -974,7 +1026,7 @@ int Configuration::load(const std::string& path)
     int result = kFileNotOpened;
     unsigned mask = path.empty() ? 0u : static_cast<unsigned>(kMidiControllerMapChanged);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         result = loadLocked(path);
         mask |= takeUntold();
     }
@@ -992,8 +1044,12 @@ int Configuration::loadLocked(const std::string& path)
     errno = 0;
     const bool read = !file.empty() && readWholeFile(file, &bytes, kMaxFileSize);
     const int readError = errno;
-    if (read && !bytes.empty())
-        result = readConfiguration(std::string(bytes.begin(), bytes.end()));
+    std::string text = read ? std::string(bytes.begin(), bytes.end()) : std::string();
+    const std::string& userFile = getSupportFiles().userConfigFile;
+    if (path.empty() && !userFile.empty() && (read || !fileExists(file)))
+        text = withWaitingChanges(text, linkTarget(userFile), [this](const std::string& key) { return knowsKey(key); });
+    if (!text.empty())
+        result = readConfiguration(text);
     if (!file.empty())
     {
         // A missing or empty file holds nothing to lose; any other that gave

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Source/parameters/ParameterIndices.h"
+#include "dsp/ForkSafe.h"
 #include "patches/ConfigurationClient.h"
 #include "patches/PatchConfiguration.h"
 
@@ -119,16 +120,20 @@ public:
     // the load could not read at all is never written over.
     // The user's file is shared with the other deliverable and with other
     // processes, each with a configuration of its own: the writers take
-    // turns, and each writes the settings it changed since it last read or
-    // wrote the file over what the file holds now, keeping the others' and
-    // the records it does not know. A writer whose turn does not come
-    // leaves its changes beside the file (its name followed by "waiting~"
-    // and a number), says so on standard error, and the next writer that
-    // has its turn merges them in.
+    // turns (locking the file's name followed by ".lock"), and each writes
+    // the settings it changed since it last read or wrote the file over
+    // what the file holds now, keeping the others' and the records it does
+    // not know; one that changed nothing writes nothing. A writer whose
+    // turn does not come leaves its changes beside the file (its name
+    // followed by "waiting~" and a number; a later set of the library's
+    // replaces its earlier one), says so on standard error, and the next
+    // writer that has its turn merges them in.
     int save(const std::string& path = std::string());
     // Reads the configuration file at path, or the default one; what the
     // file does not set keeps its value, then the folder defaults apply.
     // A byte-order mark and blank lines before the header are passed over.
+    // The default one is read with the changes kept aside beside the
+    // user's file merged in.
     // A file that exists but cannot be read is told of once in the process:
     // on standard error, and in an alert when an editor opens.
     int load(const std::string& path = std::string());
@@ -148,8 +153,10 @@ private:
     unsigned takeUntold();
     int loadLocked(const std::string& path);
     // The user's file, merged with what other writers left, in their turn.
+    // keptAside tells that the turn did not come and the changes wait
+    // beside the file.
     int saveInTurn(const std::string& file, const std::string& target, bool damaged, const std::string& text,
-                   const std::string& saved);
+                   const std::string& saved, bool& keptAside);
     // Writes the text over file, keeping the old file beside it first when
     // keepOld is set.
     int replaceFile(const std::string& file, const std::string& target, bool keepOld, const std::string& written);
@@ -178,7 +185,7 @@ private:
     // Guards the client list, and is held while clients are told: a client
     // being deactivated waits until it has been told. Recursive, so that a
     // client's handler may change a setting in turn.
-    std::recursive_mutex m_clientsMutex;
+    ForkSafeRecursiveMutex m_clientsMutex;
     std::map<std::uint64_t, Client> m_clients;
     std::uint64_t m_nextClientId = 0;
     std::vector<std::string> m_parameterNames;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "dsp/ForkSafe.h"
 #include "patches/SupportFiles.h"
 
 // The root of the configuration: its support folders and its one lock.
@@ -19,7 +20,7 @@ public:
 
 protected:
     // Not recursive: nothing that holds it calls an operation that takes it.
-    mutable std::mutex m_mutex;
+    mutable ForkSafeMutex m_mutex;
 
 private:
     std::unique_ptr<SupportFiles> m_supportFiles;

@@ -23,9 +23,9 @@ namespace
 Lasting<HarmonicListPointer> harmonicListHolder;
 
 // Editors of several instances may open and close on different threads.
-std::mutex& acquisitionMutex()
+ForkSafeMutex& acquisitionMutex()
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
     return mutex;
 }
 
@@ -34,7 +34,7 @@ std::mutex& acquisitionMutex()
 // list go on another thread meanwhile.
 void saveKeptWavesAtExit(void*)
 {
-    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
     harmonicListHolder->saveNow();
 }
 const bool savedAtExit = (LibraryLifetime::atExitWhileOpen(&saveKeptWavesAtExit, nullptr), true);
@@ -154,9 +154,9 @@ ReadResult readRecords(const std::string& path, std::size_t limit, std::vector<H
 // process: a list made again finds it as it was.
 bool firstToldOf(const std::string& path)
 {
-    static std::mutex mutex;
+    static ForkSafeMutex mutex;
+    std::lock_guard<ForkSafeMutex> lock(mutex);
     static Lasting<std::set<std::string>> told;
-    std::lock_guard<std::mutex> lock(mutex);
     return told->insert(path).second;
 }
 
@@ -222,7 +222,7 @@ HarmonicList::~HarmonicList() = default;
 HarmonicList* HarmonicList::acquire(std::uint64_t& clientId, HarmonicListMessagePipe* pipe,
                                     const std::string& contentFolder)
 {
-    std::lock_guard<std::mutex> guard(acquisitionMutex());
+    std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
     HarmonicList* list = harmonicListHolder->get();
     if (list == nullptr)
     {
@@ -230,7 +230,7 @@ HarmonicList* HarmonicList::acquire(std::uint64_t& clientId, HarmonicListMessage
         list->load();
         harmonicListHolder->set(list);
     }
-    std::lock_guard<std::mutex> lock(list->m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(list->m_mutex);
     for (std::size_t i = 0; i < list->m_waves.size(); ++i)
         pipe->push(message(HarmonicListMessage::kAdded, static_cast<int>(i + 1), list->m_waves[i].name()));
     std::uint64_t id = list->m_nextClientId;
@@ -247,11 +247,11 @@ void HarmonicList::release(std::uint64_t clientId)
     HarmonicList* finished = nullptr;
     std::string failure;
     {
-        std::lock_guard<std::mutex> guard(acquisitionMutex());
+        std::lock_guard<ForkSafeMutex> guard(acquisitionMutex());
         HarmonicList* list = harmonicListHolder->get();
         if (list == nullptr)
             return;
-        std::lock_guard<std::mutex> lock(list->m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(list->m_mutex);
         list->m_clients.erase(clientId);
         if (!list->m_clients.empty())
             return;
@@ -275,7 +275,7 @@ void HarmonicList::release(std::uint64_t clientId)
 
 void HarmonicList::storeWave(const std::string& name, const Harmonics& harmonics)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     mergeLocked({{HarmonicWave(name, harmonics)}}, kNoLimit);
 }
 
@@ -292,7 +292,7 @@ bool HarmonicList::load(const std::string& path)
     const int error = errno;
     if (read == kRead || read == kNoWave)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         mergeLocked(waves, kNoLimit);
         return true;
     }
@@ -322,7 +322,7 @@ void HarmonicList::keepUnreadFile(bool unreadable, int error)
     }
     if (leave)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         m_leaveFile = true;
         text += "\nThe list starts empty and leaves the file as it is: waves stored now are not saved.";
     }
@@ -347,7 +347,7 @@ bool HarmonicList::loadFiles(const std::vector<std::string>& paths)
             return;
         std::vector<bool> merged;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<ForkSafeMutex> lock(m_mutex);
             merged = mergeLocked(batch, kMaxMergedWaves);
         }
         for (std::size_t i = 0; i < merged.size(); ++i)
@@ -394,7 +394,7 @@ bool HarmonicList::loadFiles(const std::vector<std::string>& paths)
 
 HarmonicWave HarmonicList::getWaveAt(int index)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (index < 1 || index > static_cast<int>(m_waves.size()))
         return HarmonicWave();
     return m_waves[static_cast<std::size_t>(index - 1)];
@@ -402,14 +402,14 @@ HarmonicWave HarmonicList::getWaveAt(int index)
 
 int HarmonicList::getIndexFor(const Harmonics& harmonics)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     auto found = m_indexOf.find(harmonics);
     return found != m_indexOf.end() ? found->second : 0;
 }
 
 int HarmonicList::size()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return static_cast<int>(m_waves.size());
 }
 
@@ -564,7 +564,7 @@ std::string HarmonicList::saveLocked() const
 
 void HarmonicList::saveKeptWaves()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (!m_kept)
         return;
     const std::string reason = saveLocked();

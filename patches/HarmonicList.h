@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ForkSafe.h"
 #include "dsp/HarmonicWave.h"
 #include "dsp/Harmonics.h"
 #include "patches/HarmonicListMessage.h"
@@ -82,7 +83,7 @@ private:
     // At unload: one more try for waves a failed save kept.
     void saveKeptWaves();
 
-    std::mutex m_mutex;
+    ForkSafeMutex m_mutex;
     std::map<std::uint64_t, HarmonicListMessagePipe*> m_clients;
     std::uint64_t m_nextClientId = 0;
     // Empty without a content folder: nothing is read or written then.

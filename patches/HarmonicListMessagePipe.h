@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ForkSafe.h"
 #include "patches/HarmonicListMessage.h"
 
 #include <atomic>
@@ -23,7 +24,7 @@ public:
     bool hasMessages() const;
 
 private:
-    std::mutex m_mutex;
+    ForkSafeMutex m_mutex;
     std::deque<HarmonicListMessage> m_messages;
     std::atomic<int> m_count{0};
 };

@@ -57,13 +57,13 @@ int PatchConfiguration::getPatchFormatFlags() const
 
 std::string PatchConfiguration::getSnapshotFolder(bool isEffect) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return isEffect ? m_fxSnapshotFolder : m_instSnapshotFolder;
 }
 
 std::string PatchConfiguration::getDefaultSaveFolder(bool isEffect) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return isEffect ? m_fxDefaultSaveFolder : m_instDefaultSaveFolder;
 }
 
@@ -76,7 +76,7 @@ std::string PatchConfiguration::getPatchMemory(int slot) const
 {
     if (slot < 0 || slot >= kNumPatchMemories)
         return std::string();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return usesInstrumentMemories() ? m_instMemories[slot] : m_fxMemories[slot];
 }
 
@@ -84,26 +84,26 @@ bool PatchConfiguration::setPatchMemory(int slot, const std::string& text)
 {
     if (slot < 0 || slot >= kNumPatchMemories || !isMemoryText(text))
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     (usesInstrumentMemories() ? m_instMemories[slot] : m_fxMemories[slot]) = text;
     return true;
 }
 
 std::string PatchConfiguration::getInstPatchFolders() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_instPatchFolders;
 }
 
 std::string PatchConfiguration::getFxPatchFolders() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_fxPatchFolders;
 }
 
 bool PatchConfiguration::getSharedFolders() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_sharedFolders;
 }
 

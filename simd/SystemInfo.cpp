@@ -71,8 +71,17 @@ SimdPath SystemInfo::processorPath()
 
 SimdPath SystemInfo::processPath()
 {
-    static const SimdPath path = readProcessPath();
-    return path;
+    // Read again by a thread that comes meanwhile, to the same answer: no
+    // guard a forked child could find held, and none for the audio thread
+    // to wait on.
+    static std::atomic<int> path{-1};
+    int read = path.load(std::memory_order_acquire);
+    if (read < 0)
+    {
+        read = static_cast<int>(readProcessPath());
+        path.store(read, std::memory_order_release);
+    }
+    return static_cast<SimdPath>(read);
 }
 
 const char* SystemInfo::simdPathName(SimdPath path)

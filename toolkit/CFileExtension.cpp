@@ -1,5 +1,6 @@
 #include "toolkit/CFileExtension.h"
 
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 #include <cctype>
@@ -48,6 +49,7 @@ bool CFileExtension::matches(const std::string& fileName) const
 
 const CFileExtension& CFileExtension::allFiles()
 {
+    const ForkGate::Inside inside;
     static const Lasting<CFileExtension> all("All Files", "");
     return *all;
 }

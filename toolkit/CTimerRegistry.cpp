@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 #include "toolkit/CVSTGUITimer.h"
 
@@ -25,6 +26,7 @@ CTimerRegistry::~CTimerRegistry()
 
 CTimerRegistry& CTimerRegistry::defaultRegistry()
 {
+    const ForkGate::Inside inside;
     static Lasting<CTimerRegistry> registry;
     return *registry;
 }

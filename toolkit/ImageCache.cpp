@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Source/shared/FileAccess.h"
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 
 namespace
@@ -65,7 +66,7 @@ struct CachedImage
 
 // Editors are opened on the host's user-interface thread, but closed with
 // their instances on any thread.
-std::mutex cacheMutex;
+ForkSafeMutex cacheMutex;
 int users = 0;
 
 // The images decoded last; what the last leave has not dropped goes with
@@ -113,7 +114,7 @@ CachedImage decode(const std::string& path)
 
 void ImageCache::enter()
 {
-    std::lock_guard<std::mutex> guard(cacheMutex);
+    std::lock_guard<ForkSafeMutex> guard(cacheMutex);
     ++users;
 }
 
@@ -121,7 +122,7 @@ void ImageCache::leave()
 {
     std::map<std::string, CachedImage> dropped;
     {
-        std::lock_guard<std::mutex> guard(cacheMutex);
+        std::lock_guard<ForkSafeMutex> guard(cacheMutex);
         if (users == 0 || --users > 0)
             return;
         dropped.swap(images);
@@ -132,7 +133,7 @@ void ImageCache::leave()
 
 cairo_surface_t* ImageCache::load(const std::string& path, bool& hasAlpha)
 {
-    std::lock_guard<std::mutex> guard(cacheMutex);
+    std::lock_guard<ForkSafeMutex> guard(cacheMutex);
     const auto found = images.find(path);
     if (found != images.end())
     {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 #include "toolkit/CAlertPanel.h"
 #include "toolkit/CFrame.h"
@@ -23,7 +24,7 @@ struct OpenEditor
 
 // Alerts may come from any thread; only the editors' own threads show
 // windows, so the list is read under the lock and the frame used outside.
-std::mutex openEditorsMutex;
+ForkSafeMutex openEditorsMutex;
 Lasting<std::vector<OpenEditor>> editorList;
 std::vector<OpenEditor>& openEditors = *editorList;
 // Whatever answered before the first editor opened answers again after
@@ -34,7 +35,7 @@ AlertHandler* handlerBefore = nullptr;
 // the handler that answered before (null for the standard-error default).
 CFrame* frameForThisThread(AlertHandler*& before)
 {
-    std::lock_guard<std::mutex> lock(openEditorsMutex);
+    std::lock_guard<ForkSafeMutex> lock(openEditorsMutex);
     before = handlerBefore;
     const std::thread::id self = std::this_thread::get_id();
     for (auto it = openEditors.rbegin(); it != openEditors.rend(); ++it)
@@ -56,11 +57,12 @@ void WindowAlertHandler::install(CFrame* frame)
 {
     // Made once and never destroyed, as another thread may be inside it; it
     // lives in the library's own memory, which goes when the library does.
+    const ForkGate::Inside inside;
     alignas(WindowAlertHandler) static unsigned char storage[sizeof(WindowAlertHandler)];
     static WindowAlertHandler* handler = new (storage) WindowAlertHandler();
     if (!frame)
         return;
-    std::lock_guard<std::mutex> lock(openEditorsMutex);
+    std::lock_guard<ForkSafeMutex> lock(openEditorsMutex);
     openEditors.push_back({frame, std::this_thread::get_id()});
     if (openEditors.size() == 1)
         handlerBefore = setAlertHandler(handler);
@@ -68,7 +70,7 @@ void WindowAlertHandler::install(CFrame* frame)
 
 void WindowAlertHandler::uninstall(CFrame* frame)
 {
-    std::lock_guard<std::mutex> lock(openEditorsMutex);
+    std::lock_guard<ForkSafeMutex> lock(openEditorsMutex);
     auto it = openEditors.begin();
     while (it != openEditors.end() && it->frame != frame)
         ++it;

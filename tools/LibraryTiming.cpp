@@ -214,27 +214,35 @@ __attribute__((noinline)) std::vector<Sample> cachedRounds(const std::string& pl
     return samples;
 }
 
-// Adds folder to the deliverable's patch folders in the configuration file.
-void addFolderToConfiguration(const std::string& home, const std::string& folder, bool isEffect)
+// Adds folder to the deliverable's patch folders in the configuration file,
+// beside the default one, the library's.
+void addFolderToConfiguration(const std::string& home, const std::string& folder, bool isEffect,
+                              const std::string& library)
 {
     const std::string path = home + "/config/com.vorlixworks.Zentrova2.sup";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw std::runtime_error("no configuration at " + path);
-    std::string text;
-    char block[4096];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        text.append(block, got);
-    std::fclose(file);
     const std::string key = isEffect ? "{FX Patch Folders}{" : "{Inst Patch Folders}{";
+    std::string text;
+    // A plug-in that changed no setting has written none.
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        char block[4096];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+            text.append(block, got);
+        std::fclose(file);
+    }
+    else
+    {
+        text = "Zentrova Configuration File\n" + key +
+               recordSafeXml("<folder name=\"\" path=\"" + xmlAttributeText(library) + "\"/>") + "}\n";
+    }
     const std::size_t at = text.find(key);
     if (at == std::string::npos)
         throw std::runtime_error("no patch folders in the configuration");
     // Escaped as the configuration writes its own folders: any path, quotes,
     // "<", "&" and "}" included, reads back as itself.
     text.insert(at + key.size(), recordSafeXml("<folder name=\"Extra\" path=\"" + xmlAttributeText(folder) + "\"/>"));
-    file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size())
         throw std::runtime_error("cannot write " + path);
     std::fclose(file);
@@ -260,7 +268,7 @@ int measure(const Options& options, const std::string& home)
     if (::stat(folder.c_str(), &status) != 0)
         throw std::runtime_error("no patch folder at " + folder);
     if (!options.patchFolder.empty())
-        addFolderToConfiguration(home, options.patchFolder, isEffect);
+        addFolderToConfiguration(home, options.patchFolder, isEffect, folder);
     ::unlink((home + "/data/Vorlix/Zentrova2/patchtree.bin").c_str());
 
     auto start = std::chrono::steady_clock::now();

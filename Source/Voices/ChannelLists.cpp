@@ -32,8 +32,13 @@ KeyboardDescriptor* ChannelLists::list(int channel) const
     return std::launder(reinterpret_cast<KeyboardDescriptor*>(const_cast<unsigned char*>(m_storage[channel])));
 }
 
+namespace
+{
+// Made as the library loads: the audio thread may be the first to ask.
+const Lasting<KeyboardDescriptor> none;
+} // namespace
+
 const KeyboardDescriptor& ChannelLists::empty()
 {
-    static const Lasting<KeyboardDescriptor> none;
     return *none;
 }

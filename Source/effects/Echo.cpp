@@ -233,7 +233,7 @@ Echo::Echo()
 
 Echo::~Echo()
 {
-    std::lock_guard<std::mutex> lock(m_memoryMutex);
+    std::lock_guard<ForkSafeMutex> lock(m_memoryMutex);
     releaseMemory();
 }
 
@@ -946,7 +946,7 @@ void Echo::publishHeldBlocks()
 
 void Echo::serveMemory()
 {
-    std::lock_guard<std::mutex> lock(m_memoryMutex);
+    std::lock_guard<ForkSafeMutex> lock(m_memoryMutex);
     // A request made from here on wakes the server again.
     m_memoryRequest.exchange(false, std::memory_order_acq_rel);
     for (int c = 0; c < 2; ++c)
@@ -1057,7 +1057,7 @@ void Echo::settleMemory()
 void Echo::setSampleRate(float rate, bool takeMemory)
 {
     {
-        std::lock_guard<std::mutex> lock(m_memoryMutex);
+        std::lock_guard<ForkSafeMutex> lock(m_memoryMutex);
         releaseMemory();
         if (!(rate > 0.0f) || !std::isfinite(rate))
         {
@@ -1116,7 +1116,7 @@ void Echo::clear()
     if (!(m_sampleRate > 0.0f))
         return;
     {
-        std::lock_guard<std::mutex> lock(m_memoryMutex);
+        std::lock_guard<ForkSafeMutex> lock(m_memoryMutex);
         if (m_channels[0].blocks.empty())
         {
             // The rate came without memory: it comes now. Should the system

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/effects/EchoBase.h"
+#include "dsp/ForkSafe.h"
 #include "dsp/LevelGlide.h"
 #include "dsp/TwoPoleFilter.h"
 
@@ -252,7 +253,7 @@ private:
     std::atomic<int> m_heldBlocks{0};
     // Held by the server and by the host thread's calls that size the
     // memory; never by the audio thread.
-    std::mutex m_memoryMutex;
+    ForkSafeMutex m_memoryMutex;
     // The server's count of blocks handed over and not given back.
     int m_givenBlocks[2] = {0, 0};
     // A first block the server keeps ready, never written, so that a

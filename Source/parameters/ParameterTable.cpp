@@ -12,6 +12,7 @@
 #include "Source/parameters/StringParameter.h"
 #include "Source/parameters/VolumeParameter.h"
 #include "dsp/FilterConstants.h"
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 #include <cstdio>
@@ -246,6 +247,7 @@ HarmonicNames makeHarmonicNames(int index)
 
 Parameter harmonic(int index)
 {
+    const ForkGate::Inside inside;
     static const Lasting<std::vector<HarmonicNames>> table([] {
         std::vector<HarmonicNames> made;
         for (int i = Param::W1Fund; i <= kLastHarmonicLevel; ++i)

@@ -1,13 +1,15 @@
 #include "Source/patchtree/FactoryLibrary.h"
 
 #include "Source/shared/BundleLocation.h"
+#include "Source/shared/Utf8.h"
 #include "Source/ticpp/ticpp.h"
 #include "patches/ChunkBuffer.h"
 #include "patches/PatchFileHandler.h"
 #include "patches/PatchFileIo.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace
 {
@@ -34,11 +36,39 @@ std::string FactoryLibrary::folder(bool isEffect)
 
 std::vector<std::string> FactoryLibrary::listOrder(const std::string& listPath)
 {
-    std::vector<std::string> names;
+    return readList(listPath).names;
+}
+
+FactoryLibrary::List FactoryLibrary::readList(const std::string& listPath)
+{
+    List list;
     ByteVector bytes;
+    errno = 0;
     if (!readWholeFile(listPath, &bytes, kMaxListSize))
-        return names;
+    {
+        const int error = errno;
+        std::uint64_t size = 0;
+        ByteVector none;
+        const bool tooLarge = readFileStart(listPath, 0, &none, &size) && size > kMaxListSize;
+        list.state = tooLarge ? List::kDamaged : List::kUnreadable;
+        list.reason = tooLarge ? "it is far too large" : unreadableReason(listPath, error);
+        return list;
+    }
     const std::string text(bytes.begin(), bytes.end());
+    const bool binary = std::any_of(text.begin(), text.end(),
+                                    [](char c)
+                                    {
+                                        const auto byte = static_cast<unsigned char>(c);
+                                        return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+                                    });
+    if (binary || !Utf8::isValid(text.data(), text.size()))
+    {
+        list.state = List::kDamaged;
+        list.reason = "it holds no text";
+        return list;
+    }
+    list.state = List::kRead;
+    std::vector<std::string>& names = list.names;
     std::size_t start = 0;
     while (start < text.size())
     {
@@ -52,7 +82,7 @@ std::vector<std::string> FactoryLibrary::listOrder(const std::string& listPath)
         const std::size_t slash = line.rfind('/');
         names.push_back(trimmed(slash == std::string::npos ? line : line.substr(slash + 1)));
     }
-    return names;
+    return list;
 }
 
 std::map<std::string, std::string> FactoryLibrary::descriptions(const std::string& factoryFolder)
@@ -82,9 +112,11 @@ std::map<std::string, std::string> FactoryLibrary::descriptions(const std::strin
 
 std::string FactoryLibrary::problemOf(const std::string& path)
 {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return "it cannot be read";
+    ByteVector start;
+    std::uint64_t size = 0;
+    errno = 0;
+    if (!readFileStart(path, 1, &start, &size))
+        return "it cannot be read (" + unreadableReason(path, errno) + ")";
     ChunkBuffer chunk;
     const int loaded = PatchFileHandler().loadPatch(path, chunk);
     if (loaded != kLoadProgramChunk && loaded != kLoadBankChunk)

@@ -23,13 +23,33 @@ public:
     // What each patch is, beside the banks: one "Patch Name<tab>text" a
     // line. The patch files leave it out, and so do the user's copies.
     static constexpr const char* kDescriptionsFile = "Descriptions.txt";
+    // The host's programs, which the default bank gives in its order.
+    static constexpr int kPrograms = 128;
+
+    // A bank's order file as read: its patch names in order, or why it gives
+    // none.
+    struct List
+    {
+        enum State
+        {
+            kRead,
+            // Missing, or not to be opened.
+            kUnreadable,
+            // Not text at all.
+            kDamaged
+        };
+        State state = kUnreadable;
+        std::vector<std::string> names;
+        std::string reason;
+    };
+    static List readList(const std::string& listPath);
 
     // The deliverable's factory folder in the bundle of this library; empty
     // when there is none.
     static std::string folder(bool isEffect);
     // The patch names of a bank's order file, in order (each line's text
     // after its last "/"; blank lines and "#" comments left out); empty when
-    // there is no such file.
+    // there is no such file, or it is no text.
     static std::vector<std::string> listOrder(const std::string& listPath);
     // The descriptions of the factory folder's patches by name; empty when
     // it has none.

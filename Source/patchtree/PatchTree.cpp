@@ -12,6 +12,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,7 +99,7 @@ PatchTree::~PatchTree() = default;
 
 void PatchTree::setSettings(const PatchTreeSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_settings = settings;
 }
 
@@ -118,14 +119,14 @@ PatchTree::Groups PatchTree::readGroups() const
 
 void PatchTree::rebuild(const std::string&, bool rescan)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (rescan || !m_root)
         rebuildLocked(false);
 }
 
 void PatchTree::rebuild(bool dropAll)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     rebuildLocked(dropAll);
 }
 
@@ -241,6 +242,50 @@ void PatchTree::scanFactory(PatchTreeBranch::Pointer& top, const std::string& pr
         bank.setListOrder(
             FactoryLibrary::listOrder(m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension));
     }
+    keepDefaultBank();
+}
+
+void PatchTree::keepDefaultBank()
+{
+    const std::string folder = m_settings.factoryFolder + "/" + FactoryLibrary::kProgramsBank;
+    const FactoryLibrary::List list = FactoryLibrary::readList(folder + FactoryLibrary::kListExtension);
+    PatchTreeNode::Pointer node = m_factory->getChild(FactoryLibrary::kProgramsBank);
+    std::vector<std::string> problems;
+    if (!node || !node->isBranch())
+    {
+        // A bank of stand-ins, which a rescan that finds the folder again
+        // replaces.
+        BankInfo info = m_factory->getBankInfo();
+        info.name = FactoryLibrary::kProgramsBank;
+        info.address = m_factoryAddress + info.name + "/";
+        info.folders.clear();
+        info.patchTypeError = 0;
+        node = std::make_shared<PatchTreeBranch>(info, m_factory, true);
+        m_factory->addChild(node, m_registry);
+        errno = 0;
+        const bool folderThere = isDirectory(folder);
+        problems.push_back(folder + " cannot be read (" +
+                           (folderThere || errno == 0 ? std::string("it is no folder") : std::strerror(errno)) + ")");
+    }
+    if (list.state == FactoryLibrary::List::kRead)
+    {
+        static_cast<PatchTreeBranch&>(*node).setListOrder(list.names);
+    }
+    else
+    {
+        // Without its order no program is known: each keeps its number,
+        // and the patches the folder holds follow them.
+        std::vector<std::string> standIns;
+        for (int program = 0; program < FactoryLibrary::kPrograms; ++program)
+            standIns.push_back("program " + std::to_string(program));
+        static_cast<PatchTreeBranch&>(*node).setListOrder(standIns, list.state == FactoryLibrary::List::kDamaged);
+        problems.push_back(folder + FactoryLibrary::kListExtension +
+                           (list.state == FactoryLibrary::List::kDamaged ? " is damaged (" : " cannot be read (") +
+                           list.reason + ")");
+    }
+    m_defaultBankProblem.clear();
+    for (const std::string& problem : problems)
+        m_defaultBankProblem += (m_defaultBankProblem.empty() ? "" : "; ") + problem;
 }
 
 void PatchTree::tellFactoryProblems()
@@ -248,6 +293,10 @@ void PatchTree::tellFactoryProblems()
     if (!m_factory)
         return;
     std::vector<std::string> problems;
+    if (!m_defaultBankProblem.empty())
+        problems.push_back(m_defaultBankProblem +
+                           ": the default bank's programs keep their numbers, and each that is not read plays the "
+                           "default patch");
     for (const PatchTreeBranch::Child& child : m_factory->children())
     {
         if (!child.second->isBranch())
@@ -257,13 +306,24 @@ void PatchTree::tellFactoryProblems()
             if (record.isInvalid() && !record.files().empty())
                 problems.push_back(record.files().front().path +
                                    " skipped: " + FactoryLibrary::problemOf(record.files().front().path));
+        // The default bank's stand-ins are told of above, all at once.
+        if (child.first == FactoryLibrary::kProgramsBank && !m_defaultBankProblem.empty())
+            continue;
         const std::string list = m_settings.factoryFolder + "/" + child.first + FactoryLibrary::kListExtension;
         const std::vector<std::string> order = FactoryLibrary::listOrder(list);
         for (std::size_t program = 0; program < order.size(); ++program)
-            if (!bank.getChild(order[program]))
-                problems.push_back("program " + std::to_string(program) + " of " + bank.firstFolderPath() + ", \"" +
-                                   order[program] +
-                                   "\", plays the default patch: its patch file is missing or unreadable");
+        {
+            if (bank.getChild(order[program]))
+                continue;
+            const std::string file = bank.firstFolderPath() + "/" + order[program] + ".fxp";
+            errno = 0;
+            const bool there = fileExists(file);
+            const std::string why = there             ? "cannot be used, " + file + " skipped above"
+                                    : errno == ENOENT ? "is missing (" + file + ")"
+                                                      : "cannot be read (" + file + ": " + std::strerror(errno) + ")";
+            problems.push_back("program " + std::to_string(program) + " of " + bank.firstFolderPath() + ", \"" +
+                               order[program] + "\", plays the default patch: its patch file " + why);
+        }
     }
     // On standard error, where a host's log shows it; the plug-in plays on
     // without the patch.
@@ -281,7 +341,7 @@ bool PatchTree::isFactoryPath(const std::string& path)
 {
     std::string folder;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         if (!m_factory)
             return false;
         folder = m_settings.factoryFolder;
@@ -300,7 +360,7 @@ bool PatchTree::isFactoryPath(const std::string& path)
 
 std::string PatchTree::factoryProgramsAddress()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (!m_factory)
         return std::string();
     const PatchTreeNode::Pointer programs = m_factory->getChild(FactoryLibrary::kProgramsBank);
@@ -351,7 +411,7 @@ PatchTreeNode::Pointer PatchTree::findNodeLocked(const std::string& address) con
 
 void PatchTree::collectBanks(std::vector<BankInfo>& out)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     out.clear();
     if (!m_root)
         return;
@@ -363,13 +423,13 @@ void PatchTree::collectBanks(std::vector<BankInfo>& out)
 
 void PatchTree::collectPatches(std::vector<PatchInfoPointer>& out, const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     collectPatchesLocked(out, address);
 }
 
 bool PatchTree::tryCollectPatches(std::vector<PatchInfoPointer>& out, const std::string& address)
 {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<ForkSafeMutex> lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
     collectPatchesLocked(out, address);
@@ -389,13 +449,13 @@ void PatchTree::collectPatchesLocked(std::vector<PatchInfoPointer>& out, const s
 
 PatchTreeNode::Pointer PatchTree::findNode(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return findNodeLocked(address);
 }
 
 bool PatchTree::tryFindNode(const std::string& address, PatchTreeNode::Pointer& out)
 {
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<ForkSafeMutex> lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
     out = findNodeLocked(address);
@@ -407,7 +467,7 @@ PatchTreeNode::Pointer PatchTree::findNodeByFilePath(const std::string& path)
     std::string address;
     bool mapped = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ForkSafeMutex> lock(m_mutex);
         for (const auto& entry : m_folderPaths)
         {
             const std::string& folder = entry.first;
@@ -435,26 +495,26 @@ PatchTreeNode::Pointer PatchTree::findNodeByFilePath(const std::string& path)
 
 std::shared_ptr<PatchTreeLeaf> PatchTree::findLeafByUuid(const Uuid& uuid)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     PatchTreeLeaf* leaf = m_registry.find(uuid);
     return leaf != nullptr ? std::static_pointer_cast<PatchTreeLeaf>(leaf->shared_from_this()) : nullptr;
 }
 
 PatchInfoPointer PatchTree::getPatchInfo(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_root ? m_root->getPatchInfo(address) : nullptr;
 }
 
 bool PatchTree::hasTree()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     return m_root != nullptr;
 }
 
 void PatchTree::convertAt(const std::string& address, std::uint32_t formatFlags, PatchConverter* converter)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     PatchTreeNode::Pointer node = findNodeLocked(address);
     if (!node || isFactoryAddressLocked(address))
         return;
@@ -481,7 +541,7 @@ void PatchTree::convertAt(const std::string& address, std::uint32_t formatFlags,
 
 std::vector<BankFolder> PatchTree::folderForNode(const PatchTreeNode::Pointer& node, bool create)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     if (!node)
         return std::vector<BankFolder>();
     std::shared_ptr<PatchTreeBranch> bank =
@@ -492,7 +552,7 @@ std::vector<BankFolder> PatchTree::folderForNode(const PatchTreeNode::Pointer& n
 
 bool PatchTree::deletePatch(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     const PatchTreeNode::Pointer node = findNodeLocked(address);
     if (!node || !node->isLeaf() || node->getAddress() != address || isFactoryAddressLocked(address))
         return false;
@@ -507,7 +567,7 @@ bool PatchTree::deletePatch(const std::string& address)
 
 bool PatchTree::writeCache(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     // The factory library is read where the bundle is, each time.
     detachFactory();
     const std::string document = [&] {
@@ -548,7 +608,7 @@ PatchTree::CacheFile PatchTree::cacheFileOf(const std::string& path, const std::
 
 std::string PatchTree::cacheDocumentText()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     detachFactory();
     const auto restore = atScopeEnd([this] { attachFactoryAgain(); });
     return PatchTreeCache::documentText(m_settings.patchFormatFlags, m_groups.instrument, m_groups.effect,
@@ -571,7 +631,7 @@ const PatchTreeBranch* PatchTree::cachedTop(const PatchTreeBranch::Pointer& top,
 
 bool PatchTree::readCache(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ForkSafeMutex> lock(m_mutex);
     m_root = nullptr;
     m_instrumentTree = nullptr;
     m_effectTree = nullptr;

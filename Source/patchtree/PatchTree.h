@@ -4,6 +4,7 @@
 #include "Source/patchtree/PatchTreeLeaf.h"
 #include "Source/patchtree/PatchTreeSettings.h"
 #include "Source/patchtree/UuidRegistry.h"
+#include "dsp/ForkSafe.h"
 #include "patches/BankFolderInfo.h"
 #include "patches/BankInfo.h"
 #include "patches/PatchInfo.h"
@@ -149,6 +150,10 @@ private:
     static const PatchTreeBranch* cachedTop(const PatchTreeBranch::Pointer& top,
                                             const std::vector<BankFolderInfo>& groups);
     void scanFactory(PatchTreeBranch::Pointer& top, const std::string& prefix, std::uint32_t required);
+    // The default bank lists the host's programs in their order whatever
+    // became of its folder or its order file: what cannot be read by a
+    // stand-in in its place.
+    void keepDefaultBank();
     void tellFactoryProblems();
     bool isFactoryAddressLocked(const std::string& address) const;
     void buildRoot();
@@ -156,7 +161,7 @@ private:
     PatchTreeNode::Pointer findNodeLocked(const std::string& address) const;
     void collectPatchesLocked(std::vector<PatchInfoPointer>& out, const std::string& address) const;
 
-    std::mutex m_mutex;
+    ForkSafeMutex m_mutex;
     PatchTreeSettings m_settings;
     const bool m_flatListing;
     UuidRegistry m_registry;
@@ -176,4 +181,6 @@ private:
     std::string m_factoryAddress;
     // What was said of damaged or missing factory files: each once.
     std::set<std::string> m_toldFactoryProblems;
+    // Why the default bank holds stand-ins only; empty while it is whole.
+    std::string m_defaultBankProblem;
 };

@@ -142,7 +142,8 @@ PatchInfoPointer PatchTreeBranch::unreadablePatch(const std::string& name) const
 {
     // The patch keeps its place in the order, so that every later one keeps
     // its own; its name says why it plays nothing of its own.
-    const bool damaged = std::any_of(m_patchFiles.begin(), m_patchFiles.end(),
+    const bool damaged =
+        m_listDamaged || std::any_of(m_patchFiles.begin(), m_patchFiles.end(),
                                      [&name](const PatchFileInfo& record) { return record.name() == name; });
     auto patch = std::make_shared<PatchInfo>(Uuid{});
     patch->name = (damaged ? "Damaged: " : "Missing: ") + name;

@@ -61,8 +61,13 @@ public:
     void takeChild(const PatchTreeNode::Pointer& node);
     // The patches' order in the bank's list: the named ones first in this
     // order (one the bank lacks by a stand-in of kFileTypeInvalid), the rest
-    // after them in name order.
-    void setListOrder(const std::vector<std::string>& names) { m_listOrder = names; }
+    // after them in name order. The stand-ins of an order that stands in
+    // for a damaged one are all named damaged.
+    void setListOrder(const std::vector<std::string>& names, bool damaged = false)
+    {
+        m_listOrder = names;
+        m_listDamaged = damaged;
+    }
     PatchTreeNode::Pointer getChild(const std::string& name) const;
     const std::vector<Child>& children() const { return m_children; }
     void setPatchTypeError(std::uint32_t bits);
@@ -106,4 +111,5 @@ private:
     std::vector<PatchFileInfo> m_patchFiles;
     std::vector<BankFolderInfo> m_banks;
     std::vector<std::string> m_listOrder;
+    bool m_listDamaged = false;
 };

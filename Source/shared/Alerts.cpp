@@ -1,5 +1,6 @@
 #include "Source/shared/Alerts.h"
 
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ const char* orEmpty(const char* text)
     return text != nullptr ? text : "";
 }
 
-std::mutex deferredMutex;
+ForkSafeMutex deferredMutex;
 Lasting<std::vector<std::pair<std::string, std::string>>> deferredAlerts;
 std::vector<std::pair<std::string, std::string>>& deferred = *deferredAlerts;
 } // namespace
@@ -56,7 +57,7 @@ int askSkipStop(const char* title, const char* message)
 
 void deferAlert(const char* message, const char* informative)
 {
-    std::lock_guard<std::mutex> lock(deferredMutex);
+    std::lock_guard<ForkSafeMutex> lock(deferredMutex);
     deferred.emplace_back(orEmpty(message), orEmpty(informative));
 }
 
@@ -66,7 +67,7 @@ void showDeferredAlerts()
     // which must find nothing left to show again.
     std::vector<std::pair<std::string, std::string>> due;
     {
-        std::lock_guard<std::mutex> lock(deferredMutex);
+        std::lock_guard<ForkSafeMutex> lock(deferredMutex);
         due.swap(deferred);
     }
     for (const auto& alert : due)

@@ -1,5 +1,6 @@
 #include "Source/shared/BundleLocation.h"
 
+#include "dsp/ForkSafe.h"
 #include "dsp/Lasting.h"
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 namespace
 {
-std::mutex bundleMutex;
+ForkSafeMutex bundleMutex;
 bool bundleKnown = false;
 bool problemTold = true;
 Lasting<std::string> bundleText;
@@ -91,7 +92,7 @@ std::string BundleLocation::fromLibraryPath(const std::string& libraryPath)
 
 std::string BundleLocation::path()
 {
-    std::lock_guard<std::mutex> lock(bundleMutex);
+    std::lock_guard<ForkSafeMutex> lock(bundleMutex);
     const std::string& bundle = knownBundle();
     // Once per process, on standard error where a host's log shows it.
     if (!problemTold)
@@ -105,7 +106,7 @@ std::string BundleLocation::path()
 
 std::string BundleLocation::quietPath()
 {
-    std::lock_guard<std::mutex> lock(bundleMutex);
+    std::lock_guard<ForkSafeMutex> lock(bundleMutex);
     return knownBundle();
 }
 
@@ -117,7 +118,7 @@ std::string BundleLocation::resourcesPath()
 
 void BundleLocation::setPath(const std::string& newPath)
 {
-    std::lock_guard<std::mutex> lock(bundleMutex);
+    std::lock_guard<ForkSafeMutex> lock(bundleMutex);
     bundlePath = newPath;
     bundleKnown = true;
     problemTold = true;

@@ -1,6 +1,7 @@
 #include "Source/state/DefaultPatchRecord.h"
 
 #include "Source/state/ZentrovaState.h"
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 #include <iterator>
@@ -127,6 +128,7 @@ const DefaultPatchRecord& DefaultPatchRecord::instance()
 {
     // Built once and never written again, so states of several instances
     // may start from it on any thread.
+    const ForkGate::Inside inside;
     static const Lasting<DefaultPatchRecord> record(ZentrovaState::readBuiltInDefaults());
     return *record;
 }

@@ -191,6 +191,7 @@ void ZentrovaState::setPatchName(const char* text)
 {
     m_patchData.name = text ? text : "";
     m_patchInfo.name = m_patchData.name;
+    m_nameGiven = true;
 }
 
 void ZentrovaState::setDefaultPatch(bool playsInput)
@@ -205,6 +206,7 @@ void ZentrovaState::setDefaultPatch(bool playsInput)
     }
     m_patchInfo = PatchInfo();
     m_patchInfo.name = m_patchData.name;
+    m_nameGiven = false;
     m_modified = false;
     m_programIndex = 0;
     m_notInLibrary = false;
@@ -514,6 +516,7 @@ bool ZentrovaState::readChunkXml(const ChunkBuffer& chunk, bool patchOnly, bool 
             readStatusXml(*status, keepBank);
     }
     m_notInLibrary = false;
+    m_nameGiven = false;
     // The patch as the chunk holds it, which a host loads as a preset.
     m_modified = false;
     readPatchXml(*patch, version);

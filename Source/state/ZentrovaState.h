@@ -131,6 +131,9 @@ public:
     std::atomic<bool> m_modified{false};
     // The last chunk read held no patch: there is nothing to step from.
     std::atomic<bool> m_empty{false};
+    // Named since loaded, an empty name included: a patch without a name
+    // of its own goes by its file's, one the host or the user named does not.
+    bool m_nameGiven = false;
 
     // Bytes of patch name a state holds without allocating.
     static constexpr std::size_t kNameRoom = 255;

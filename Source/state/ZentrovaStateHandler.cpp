@@ -34,7 +34,7 @@ ZentrovaStateHandler::~ZentrovaStateHandler()
 
 bool ZentrovaStateHandler::readChunkXml(const ChunkBuffer& chunk, bool patchOnly)
 {
-    std::lock_guard<std::mutex> reading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> reading(m_chunkMutex);
     makeSecondState();
     const int target = beginWrite();
     waitForEngine(*m_states[target]);
@@ -52,13 +52,13 @@ bool ZentrovaStateHandler::readChunkXml(const ChunkBuffer& chunk, bool patchOnly
 
 bool ZentrovaStateHandler::loadPatchFile(const PatchInfo& info, int programIndex)
 {
-    std::lock_guard<std::mutex> loading(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> loading(m_chunkMutex);
     return loadLocked(info, programIndex);
 }
 
 void ZentrovaStateHandler::setDefaultPatch(const std::string& name, bool playsInput)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     // As a patch is loaded: into the state the engine does not play, which
     // it switches to at its next block.
     makeSecondState();
@@ -77,11 +77,12 @@ void ZentrovaStateHandler::setDefaultPatch(const std::string& name, bool playsIn
 
 void ZentrovaStateHandler::takeSavedPatch(const PatchInfo& info)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     beginWrite();
     ZentrovaState& state = getEditState();
     state.m_patchInfo = info;
     state.m_patchData.name = info.name;
+    state.m_nameGiven = false;
     state.m_notInLibrary = info.address.empty();
     state.m_modified = false;
     endWrite(false);
@@ -95,29 +96,30 @@ void ZentrovaStateHandler::showEditedMark()
 
 std::string ZentrovaStateHandler::editPatchName()
 {
-    std::lock_guard<std::mutex> locked(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
     Reading reading(m_readers);
     const ZentrovaState& state = getEditState();
-    return state.m_patchData.name.empty() ? state.m_patchInfo.shownName() : state.m_patchData.name;
+    return state.m_patchData.name.empty() && !state.m_nameGiven ? state.m_patchInfo.shownName()
+                                                                : state.m_patchData.name;
 }
 
 std::string ZentrovaStateHandler::editPatchAddress()
 {
-    std::lock_guard<std::mutex> locked(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
     Reading reading(m_readers);
     return getEditState().m_patchInfo.address;
 }
 
 PatchInfo ZentrovaStateHandler::editPatchInfo()
 {
-    std::lock_guard<std::mutex> locked(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
     Reading reading(m_readers);
     return getEditState().m_patchInfo;
 }
 
 void ZentrovaStateHandler::setEditPatchName(const char* name)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     beginWrite();
     getEditState().setPatchName(name);
     endWrite(false);
@@ -162,6 +164,7 @@ bool ZentrovaStateHandler::loadLocked(const PatchInfo& info, int programIndex)
     ZentrovaState& state = *m_states[target];
     state.m_isCurrent = false;
     state.m_patchInfo = info;
+    state.m_nameGiven = false;
     state.m_programIndex = programIndex;
     try
     {
@@ -195,14 +198,14 @@ void ZentrovaStateHandler::waitForEngine(const ZentrovaState& state) const
 
 bool ZentrovaStateHandler::writeChunkXml(ChunkBuffer& out, bool patchOnly)
 {
-    std::lock_guard<std::mutex> locked(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
     Reading reading(m_readers);
     return getEditState().writeChunkXml(out, patchOnly);
 }
 
 void ZentrovaStateHandler::makeSecondStateNow()
 {
-    std::lock_guard<std::mutex> locked(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> locked(m_chunkMutex);
     makeSecondState();
 }
 
@@ -236,7 +239,7 @@ bool ZentrovaStateHandler::switchToImage(const PatchImage& image, int programInd
 
 bool ZentrovaStateHandler::takeImageRecord(const PatchImage& image, std::uint64_t generation)
 {
-    std::lock_guard<std::mutex> writing(m_chunkMutex);
+    std::lock_guard<ForkSafeMutex> writing(m_chunkMutex);
     if (m_generation.load(std::memory_order_acquire) != generation)
         return false;
     beginWrite();

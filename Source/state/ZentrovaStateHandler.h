@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/state/ZentrovaState.h"
+#include "dsp/ForkSafe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -140,5 +141,5 @@ private:
     ZentrovaStateOwner* m_pOwner;
     // Held by each host thread for each whole read, load and write, so that
     // no chunk shows half of one; the audio thread never takes it.
-    std::mutex m_chunkMutex;
+    ForkSafeMutex m_chunkMutex;
 };

@@ -1,5 +1,6 @@
 #include "editor/layout/Bitmaps.h"
 
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 #include "toolkit/CBitmap.h"
@@ -34,6 +35,7 @@ static_assert(sizeof kBaseNames / sizeof kBaseNames[0] * 3 + 1 == Bitmaps::kName
 // The names' places, made once for every editor of the process.
 const std::map<std::string, std::int32_t>& positions()
 {
+    const ForkGate::Inside inside;
     static const Lasting<std::map<std::string, std::int32_t>> table([] {
         std::map<std::string, std::int32_t> made;
         std::int32_t position = 0;

@@ -2,6 +2,7 @@
 
 #include "Source/editorport/EditorTags.h"
 #include "Source/parameters/ParameterTable.h"
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 #include "editor/widgets/Widget.h"
 #include "toolkit/CFontDesc.h"
@@ -60,6 +61,7 @@ std::int32_t leadingNumber(const std::string& text)
 // Every editor of the process reads the same names; they are made once.
 const GuiInfo::Names& GuiInfo::sharedNames()
 {
+    const ForkGate::Inside inside;
     static const Lasting<Names> names([] {
         Names made;
         for (std::int64_t tag = 0; tag < kNamedParameterCount; ++tag)

@@ -7,10 +7,12 @@
 
 namespace
 {
-std::recursive_mutex& layoutMutex()
+// Made as the library loads, so that no first use makes it.
+ForkSafeRecursiveMutex walking;
+
+ForkSafeRecursiveMutex& layoutMutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    return walking;
 }
 
 int users = 0;
@@ -23,7 +25,7 @@ std::map<std::string, std::unique_ptr<GuiLayout>>& expansions()
 
 const std::vector<LayoutConfiguration>& SharedLayout::configurations()
 {
-    std::lock_guard<std::recursive_mutex> guard(layoutMutex());
+    std::lock_guard<ForkSafeRecursiveMutex> guard(layoutMutex());
     static const Lasting<std::vector<LayoutConfiguration>> offered([] {
         GuiLayout layout;
         return layout.load() ? layout.getConfigurations() : std::vector<LayoutConfiguration>();
@@ -33,7 +35,7 @@ const std::vector<LayoutConfiguration>& SharedLayout::configurations()
 
 GuiLayout* SharedLayout::acquire(const std::string& configurationName)
 {
-    std::lock_guard<std::recursive_mutex> guard(layoutMutex());
+    std::lock_guard<ForkSafeRecursiveMutex> guard(layoutMutex());
     std::unique_ptr<GuiLayout>& expansion = expansions()[configurationName];
     if (!expansion)
     {
@@ -52,7 +54,7 @@ GuiLayout* SharedLayout::acquire(const std::string& configurationName)
 
 void SharedLayout::release()
 {
-    std::lock_guard<std::recursive_mutex> guard(layoutMutex());
+    std::lock_guard<ForkSafeRecursiveMutex> guard(layoutMutex());
     if (users == 0)
         return;
     if (--users == 0)
@@ -65,7 +67,7 @@ void SharedLayout::release()
         expansion->releaseWrappers();
 }
 
-std::unique_lock<std::recursive_mutex> SharedLayout::lock()
+std::unique_lock<ForkSafeRecursiveMutex> SharedLayout::lock()
 {
-    return std::unique_lock<std::recursive_mutex>(layoutMutex());
+    return std::unique_lock<ForkSafeRecursiveMutex>(layoutMutex());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/ForkSafe.h"
 #include "editor/layout/GuiLayout.h"
 
 // The expanded layouts of the process, one for each window configuration in
@@ -24,5 +25,5 @@ public:
     // release, every expansion at the last.
     static void release();
 
-    static std::unique_lock<std::recursive_mutex> lock();
+    static std::unique_lock<ForkSafeRecursiveMutex> lock();
 };

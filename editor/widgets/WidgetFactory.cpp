@@ -1,5 +1,6 @@
 #include "editor/widgets/WidgetFactory.h"
 
+#include "dsp/ForkGate.h"
 #include "dsp/Lasting.h"
 
 #include <loki/Threads.h>
@@ -28,12 +29,24 @@ public:
     class Lock
     {
     public:
-        Lock() { mutex->Lock(); }
-        explicit Lock(const LastingClassLevelLockable&) { mutex->Lock(); }
-        explicit Lock(const LastingClassLevelLockable*) { mutex->Lock(); }
-        ~Lock() { mutex->Unlock(); }
+        Lock() { lock(); }
+        explicit Lock(const LastingClassLevelLockable&) { lock(); }
+        explicit Lock(const LastingClassLevelLockable*) { lock(); }
+        ~Lock()
+        {
+            mutex->Unlock();
+            ForkGate::leave();
+        }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
+
+    private:
+        // Through the fork gate, as every lock of the library.
+        static void lock()
+        {
+            ForkGate::enter();
+            mutex->Lock();
+        }
     };
 
     typedef volatile Host VolatileType;

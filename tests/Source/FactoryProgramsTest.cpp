@@ -249,3 +249,75 @@ TEST_P(FactoryPrograms, ADamagedOrMissingFactoryFileChangesOnlyItsOwnSlot)
         EXPECT_EQ(parameters(), selected);
     }
 }
+
+TEST_P(FactoryPrograms, ADamagedDefaultBankKeepsEveryProgramsNumberAndSaysWhy)
+{
+    plugin.reset();
+    const std::string bundle = BundleLocation::fromLibraryPath(GetParam().libraryPath);
+    const std::string kind = GetParam().isEffect ? "/Effect/" : "/Instrument/";
+    struct Damage
+    {
+        std::string what;
+        std::string prefix;
+        // No program's name is known: each goes by its number.
+        bool byNumber;
+    };
+    const Damage damages[] = {
+        {"folder", "Missing: ", false}, {"unreadable list", "Missing: ", true}, {"binary list", "Damaged: ", true}};
+    for (const Damage& damage : damages)
+    {
+        const std::string copy = home.path() + "/" + std::to_string(&damage - damages) + "/" +
+                                 std::filesystem::path(bundle).filename().string();
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy(bundle, copy, std::filesystem::copy_options::recursive);
+        const std::string folder = copy + "/Contents/Resources/Patches" + kind + FactoryLibrary::kProgramsBank;
+        const std::string list = folder + FactoryLibrary::kListExtension;
+        std::string told;
+        if (damage.what == "folder")
+        {
+            std::filesystem::remove_all(folder);
+            told = folder + " cannot be read (No such file or directory)";
+        }
+        else if (damage.what == "unreadable list")
+        {
+            // Not even the superuser reads a folder as a file.
+            std::filesystem::remove(list);
+            std::filesystem::create_directory(list);
+            told = list + " cannot be read (it is a folder)";
+        }
+        else
+        {
+            writeTextFile(list, std::string("\x7F"
+                                            "ELF\x02\x01\x01\0\0\0",
+                                            10) +
+                                    "Pads/Velvet Horizon\n");
+            told = list + " is damaged (it holds no text)";
+        }
+
+        ::testing::internal::CaptureStderr();
+        plugin = open(copy + std::string(GetParam().libraryPath).substr(bundle.size()));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(told), std::string::npos) << damage.what << ":\n" << errors;
+        std::vector<std::string> expected;
+        for (int program = 0; program < plugin->effect()->numPrograms; ++program)
+        {
+            const auto index = static_cast<std::size_t>(program);
+            expected.push_back(damage.byNumber           ? damage.prefix + "program " + std::to_string(program)
+                               : index < programs.size() ? (damage.prefix + programs[index]).substr(0, 23)
+                                                         : std::string("empty"));
+        }
+        EXPECT_EQ(listed(*plugin), expected) << damage.what;
+        char text[kVstMaxProgNameLen + 1] = {};
+        EXPECT_EQ(plugin->dispatch(effGetProgramNameIndexed, 128, 0, text), 0) << damage.what;
+
+        block({midiEvent(0, 0xC0, 3)});
+        block();
+        EXPECT_EQ(currentName(), expected[3]) << damage.what << ": MIDI's numbers stay the host's";
+        // Every program not read plays the one default patch.
+        const std::vector<float> played = parameters();
+        plugin->dispatch(effSetProgram, 0, 4);
+        EXPECT_EQ(currentName(), expected[4]) << damage.what;
+        EXPECT_EQ(parameters(), played) << damage.what;
+        plugin.reset();
+    }
+}

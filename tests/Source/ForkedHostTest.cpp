@@ -3,6 +3,8 @@
 // child does with the instances it inherited or opens must return.
 
 #include "Source/parameters/ParameterIndices.h"
+#include "Source/patchtree/PatchTree.h"
+#include "tests/patches/ConfigurationTestSupport.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
@@ -142,6 +144,60 @@ TEST_F(ForkedHost, TheChildProcessesOfflineOpensAnInstanceChangesProgramAndClose
     EXPECT_TRUE(returned);
     // The parent's worker still serves.
     play(*played, 20, {midiEvent(0, 0xC0, 3)});
+}
+
+TEST_F(ForkedHost, ChildrenForkedWhileOtherThreadsOpenCloseAndSaveOpenAndCloseAnInstance)
+{
+    // The plug-in's code in this process, as the parent's threads use it:
+    // one opens and closes an instance that is often the only one, so that
+    // its close saves and lets the configuration go; the other rescans the
+    // library, saves and changes the sample rate with an instance of its own.
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread alone(
+        [&]
+        {
+            for (int round = 0; !stop; ++round, ++rounds)
+            {
+                PluginInstance plugin;
+                plugin->getConfiguration()->setHold2Scale(static_cast<float>(round % 5));
+            }
+        });
+    std::thread saving(
+        [&]
+        {
+            for (int round = 0; !stop; ++round, ++rounds)
+            {
+                PluginInstance plugin;
+                Configuration& configuration = *plugin->getConfiguration();
+                configuration.getPatchTree()->rebuild(std::string(), true);
+                plugin->setSampleRate(static_cast<float>(32000 + 1000 * (round % 9)));
+                configuration.setDamperScale(static_cast<float>(round % 3) / 2.0f);
+                configuration.save();
+            }
+        });
+
+    int finished = 0;
+    constexpr int kChildren = 20;
+    for (int child = 0; child < kChildren; ++child)
+    {
+        // Each fork at another moment of the parent's work.
+        for (const int seen = rounds; rounds == seen;)
+            std::this_thread::yield();
+        finished += returnsInAChild(
+            []
+            {
+                PluginInstance plugin;
+                plugin->setSampleRate(44100.0f);
+                plugin->getConfiguration()->getPatchTree()->rebuild(std::string(), true);
+                plugin.close();
+                return true;
+            });
+    }
+    stop = true;
+    alone.join();
+    saving.join();
+    EXPECT_EQ(finished, kChildren);
 }
 
 TEST_F(ForkedHost, TheChildClosesTheLastInstanceWhoseWorkerStayedInTheParent)

@@ -421,6 +421,11 @@ TEST_P(ZentrovaPlugin, ProgramNamesReachTheHostAsCleanText)
     plugin->dispatch(effGetProgramName, 0, 0, text);
     EXPECT_STREQ(text, ".fxp");
     EXPECT_EQ(plugin->getParameter(0), 0.25f);
+    // Named nothing by the host, it no longer goes by its file's name.
+    char none[] = "";
+    plugin->dispatch(effSetProgramName, 0, 0, none);
+    plugin->dispatch(effGetProgramName, 0, 0, text);
+    EXPECT_STREQ(text, "");
 
     char given[] = "Set\tBy\nHost";
     plugin->dispatch(effSetProgramName, 0, 0, given);

@@ -459,7 +459,7 @@ TEST_F(ConfigurationFile, AFailedWriteKeepsThePreviousFile)
     EXPECT_EQ(readTextFile(files.userConfigFile()), previous);
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(files.userConfigFile()).parent_path()))
-        entries += entry.is_regular_file() ? 1 : 0;
+        entries += entry.is_regular_file() && entry.path().extension() != ".lock" ? 1 : 0;
     EXPECT_EQ(entries, 1) << "no half-written file is left beside it";
 }
 
@@ -483,6 +483,7 @@ TEST_F(ConfigurationFile, WritingGoesToTheUsersFolderEvenWhenALocalFileWasRead)
     EXPECT_EQ(configuration->getKnobMode(), 0);
     EXPECT_EQ(configuration->getSupportFiles().configFile, files.localConfigFile());
     fs::remove_all(fs::path(files.userConfigFile()).parent_path());
+    configuration->setKnobMode(1);
     EXPECT_EQ(configuration->save(), Configuration::kFileDone);
     EXPECT_TRUE(fs::exists(files.userConfigFile())) << "the Preferences folder is made";
     EXPECT_EQ(readTextFile(files.localConfigFile()), "Zentrova Configuration File\n{Knob Mode}{Circular}\n");
@@ -585,6 +586,7 @@ TEST_F(ConfigurationFile, AFileThatCouldNotBeReadIsKeptBesideTheNewOne)
     {
         AcquiredConfiguration configuration;
         EXPECT_EQ(configuration->getKnobMode(), -1);
+        configuration->setKnobMode(0);
     }
     struct stat kept;
     ASSERT_EQ(::stat((file + "._bk2").c_str(), &kept), 0);
@@ -597,6 +599,7 @@ TEST_F(ConfigurationFile, AFileThatCouldNotBeReadIsKeptBesideTheNewOne)
     fs::remove(file);
     fs::create_directory(file);
     AcquiredConfiguration configuration;
+    configuration->setKnobMode(2);
     EXPECT_EQ(configuration->save(), Configuration::kFileNotOpened);
     configuration.release();
     EXPECT_TRUE(fs::is_directory(file));

@@ -34,6 +34,7 @@ TEST_F(SharedConfiguration, InstancesShareOneConfigurationUntilTheLastRelease)
 {
     AcquiredConfiguration a;
     AcquiredConfiguration b;
+    a->setKnobMode(2);
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(a.id(), 0u);
     EXPECT_EQ(b.id(), 1u);

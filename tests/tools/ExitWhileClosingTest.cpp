@@ -1,5 +1,7 @@
 // A host that quits while a second thread closes the plug-in's last
-// instance: whichever comes first writes the configuration, once and whole.
+// instance. The configuration it changed is written once and whole
+// whichever comes first (ConfigurationWriters, in this process's copy of
+// the plug-in, where a test can change it).
 
 #include "tests/patches/ConfigurationTestSupport.h"
 #include "tests/support/Deliverables.h"
@@ -19,10 +21,11 @@ class ExitWhileClosing : public ::testing::TestWithParam<Deliverable>
 
 INSTANTIATE_FOR_BOTH_DELIVERABLES(ExitWhileClosing);
 
-TEST_P(ExitWhileClosing, TheConfigurationIsWrittenWholeAndNothingBreaks)
+TEST_P(ExitWhileClosing, NothingBreaksAndTheUnchangedConfigurationIsLeftAsItWas)
 {
     ConfigurationFiles files;
     files.writeUserFile("{Knob Mode}{Linear}\n{Hold2 Scale}{3.25}\n");
+    const std::string before = readTextFile(files.userConfigFile());
     // Every offset of the close against the exit, with one, three and
     // sixteen instances.
     for (int run = 0; run < 27; ++run)
@@ -35,21 +38,11 @@ TEST_P(ExitWhileClosing, TheConfigurationIsWrittenWholeAndNothingBreaks)
         ASSERT_EQ(host.output, "") << "run " << run;
     }
 
-    const std::string text = readTextFile(files.userConfigFile());
-    EXPECT_EQ(text.rfind("Zentrova Configuration File\n", 0), 0u) << text;
-    EXPECT_NE(text.find("{Knob Mode}{Linear}\n"), std::string::npos) << text;
-    // The last record, the MIDI banks, is there to its end.
-    const std::string banks = "{Midi Banks}{\n";
-    const std::size_t lastRecord = text.find(banks);
-    ASSERT_NE(lastRecord, std::string::npos) << text;
-    std::string emptyBanks;
-    for (int bank = 0; bank < Configuration::kMinMidiBanks; ++bank)
-        emptyBanks += "<bank />\n";
-    EXPECT_EQ(text.substr(lastRecord), banks + emptyBanks + "}\n");
+    // The host changes no setting: nothing is written, nor left beside it.
+    EXPECT_EQ(readTextFile(files.userConfigFile()), before);
     for (const auto& entry : std::filesystem::directory_iterator(files.home() + "/.config"))
-        EXPECT_EQ(entry.path().string(), files.userConfigFile()) << "a temporary file left behind";
+        EXPECT_EQ(entry.path().string(), files.userConfigFile()) << "a file left behind";
     AcquiredConfiguration configuration(*GetParam().flavour);
     EXPECT_EQ(configuration->getKnobMode(), 2);
     EXPECT_EQ(configuration->getHold2Scale(), 3.25f);
-    EXPECT_GE(configuration->getNumMidiBanks(), Configuration::kMinMidiBanks);
 }

@@ -115,7 +115,7 @@ TEST(ZentrovaLibraryTiming, AFolderOfAnyNameIsConfiguredAsItself)
     const std::size_t kept = run.output.find("home kept in ");
     ASSERT_NE(kept, std::string::npos) << run.output;
     const std::string home = run.output.substr(kept + 13, run.output.find('\n', kept) - kept - 13);
-    // As the plug-in wrote it again when its last instance closed.
+    // As the tool wrote it for the plug-in to read.
     std::ifstream file(home + "/config/com.vorlixworks.Zentrova2.sup");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string key = "{Inst Patch Folders}{";

@@ -74,10 +74,11 @@ std::string utf8ToLatin1(const std::string& text)
 }
 
 // For tests and people chasing a fault: the errors our calls caused.
+// Looked up at each error, which is rare: a static made at the first one
+// would be made with Xlib's locks held.
 bool traceErrors()
 {
-    static const bool trace = std::getenv("ZENTROVA_X11_TRACE_ERRORS") != nullptr;
-    return trace;
+    return std::getenv("ZENTROVA_X11_TRACE_ERRORS") != nullptr;
 }
 } // namespace
 

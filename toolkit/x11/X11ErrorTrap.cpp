@@ -12,9 +12,12 @@ int trapDepth = 0;
 XErrorHandler previousHandler = nullptr;
 XIOErrorHandler previousIOHandler = nullptr;
 
+// Made as the library loads: Xlib calls the handlers with its own locks
+// held, where no first use may wait.
+Lasting<std::vector<X11Display*>> displays;
+
 std::vector<X11Display*>& ourDisplays()
 {
-    static Lasting<std::vector<X11Display*>> displays;
     return *displays;
 }
 

@@ -1,4 +1,7 @@
-#include "patches/FolderLock.h"
+#include "patches/LockFile.h"
+
+#include "dsp/ForkGate.h"
+#include "dsp/ForkSafe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,26 +21,16 @@ namespace
 constexpr auto kLongestWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(20);
 
-// The lock belongs to the open folder, which a forked child shares until it
+// The lock belongs to the open file, which a forked child shares until it
 // closes its copy: a child that never execs would keep the lock for its
 // whole life. Every open lock is listed here, and a child closes its copies
-// as it starts. The list's mutex is held across the fork, so that no lock
-// is opened but not yet listed when the child is made.
+// as it starts. The list's lock goes through the fork gate, so that no
+// lock is opened but not yet listed when the child is made.
 constexpr int kMostLocks = 8;
 std::atomic<int> lockDescriptors[kMostLocks] = {-1, -1, -1, -1, -1, -1, -1, -1};
-std::mutex listMutex;
+ForkSafeMutex listMutex;
 
-void beforeFork()
-{
-    listMutex.lock();
-}
-
-void afterForkInParent()
-{
-    listMutex.unlock();
-}
-
-void afterForkInChild()
+void closeCopiesInChild()
 {
     for (std::atomic<int>& descriptor : lockDescriptors)
     {
@@ -46,16 +38,14 @@ void afterForkInChild()
         if (fd >= 0)
             ::close(fd);
     }
-    listMutex.unlock();
 }
+const bool registered = (ForkGate::addHandlers(nullptr, nullptr, &closeCopiesInChild), true);
 
-// Opens the folder into a free place of the list; -1 when none is free or
-// the folder cannot be opened.
-int openListed(const std::string& folder, int& slot)
+// Opens the file into a free place of the list; -1 when none is free or
+// the file cannot be opened.
+int openListed(const std::string& path, int& slot)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { ::pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild); });
-    std::lock_guard<std::mutex> guard(listMutex);
+    std::lock_guard<ForkSafeMutex> guard(listMutex);
     for (slot = 0; slot < kMostLocks; ++slot)
         if (lockDescriptors[slot].load() < 0)
             break;
@@ -64,7 +54,10 @@ int openListed(const std::string& folder, int& slot)
         slot = -1;
         return -1;
     }
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Another user's, or made read-only: it still locks.
+    if (fd < 0 && errno != ENOENT)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         slot = -1;
     else
@@ -73,9 +66,9 @@ int openListed(const std::string& folder, int& slot)
 }
 } // namespace
 
-FolderLock::FolderLock(const std::string& folder)
+LockFile::LockFile(const std::string& path)
 {
-    m_fd = openListed(folder, m_slot);
+    m_fd = openListed(path, m_slot);
     if (m_fd < 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
@@ -88,7 +81,10 @@ FolderLock::FolderLock(const std::string& folder)
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
+        {
+            m_unlockable = true;
             return;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
         {
             m_contended = true;
@@ -99,13 +95,13 @@ FolderLock::FolderLock(const std::string& folder)
     }
 }
 
-FolderLock::~FolderLock()
+LockFile::~LockFile()
 {
-    // Closing the folder lets the lock go; under the list's mutex, so that
-    // no child is forked with a copy that is no longer listed.
+    // Closing the file lets the lock go; under the list's lock, so that no
+    // child is forked with a copy that is no longer listed.
     if (m_fd < 0)
         return;
-    std::lock_guard<std::mutex> guard(listMutex);
+    std::lock_guard<ForkSafeMutex> guard(listMutex);
     lockDescriptors[m_slot].store(-1);
     ::close(m_fd);
 }
