@@ -16,6 +16,7 @@ namespace
 // The threads that hold, or are taking, a lock of the library.
 std::atomic<int> inside{0};
 std::atomic<bool> closed{false};
+std::atomic<unsigned> forkCount{0};
 // Held by the thread that forks from the moment it closes the gate until
 // the gate opens again: the threads stopped at the gate wait on it.
 std::mutex closing;
@@ -72,6 +73,7 @@ void afterForkInParent()
 // Only this thread is left, and none of the others held a lock.
 void afterForkInChild()
 {
+    forkCount.fetch_add(1);
     inside.store(forkingThreadsShare());
     closed.store(false);
     closing.unlock();
@@ -134,4 +136,9 @@ void ForkGate::addHandlers(Handler prepare, Handler parent, Handler child)
         return;
     handlers[count] = Handlers{prepare, parent, child};
     handlerCount.store(count + 1);
+}
+
+unsigned ForkGate::forks()
+{
+    return forkCount.load(std::memory_order_relaxed);
 }

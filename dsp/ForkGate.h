@@ -37,6 +37,10 @@ public:
         Inside& operator=(const Inside&) = delete;
     };
 
+    // Moves in each child forked: a claim or spin lock marked with another
+    // count was held by a thread the fork left behind.
+    static unsigned forks();
+
     // Code with threads of its own: prepare runs before the gate closes
     // (the last added first), parent and child after it opens again (the
     // first added first), in the thread that forks. Any may be null.

@@ -4,6 +4,7 @@
 #include "Source/editorport/EditorTags.h"
 #include "Source/shared/FileAccess.h"
 #include "Source/state/ZentrovaStateOwner.h"
+#include "dsp/ForkGate.h"
 
 #include <chrono>
 #include <thread>
@@ -139,6 +140,11 @@ int ZentrovaStateHandler::beginWrite()
         // The audio thread's claim lasts a copy of one patch.
         if (word & kAudioClaim)
         {
+            if (m_claimForks.load(std::memory_order_relaxed) != ForkGate::forks())
+            {
+                m_switch.compare_exchange_weak(word, word & ~kAudioClaim, std::memory_order_acq_rel);
+                continue;
+            }
             std::this_thread::yield();
             word = m_switch.load(std::memory_order_acquire);
             continue;
@@ -214,6 +220,7 @@ bool ZentrovaStateHandler::switchToImage(const PatchImage& image, int programInd
     int word = m_switch.load(std::memory_order_acquire);
     if ((word & (kPending | kWriting | kAudioClaim)) != 0 || !m_states[1])
         return false;
+    m_claimForks.store(ForkGate::forks(), std::memory_order_relaxed);
     if (!m_switch.compare_exchange_strong(word, word | kAudioClaim, std::memory_order_seq_cst))
         return false;
     // A reader that comes after this looks at the state the engine plays,

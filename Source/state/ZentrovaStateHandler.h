@@ -137,6 +137,9 @@ private:
     std::atomic<int> m_switch{0};
     std::atomic<int> m_editIndex{0};
     std::atomic<int> m_readers{0};
+    // ForkGate::forks() when the audio thread last claimed a state: a claim
+    // a child inherits from a thread the fork left behind is no one's.
+    std::atomic<unsigned> m_claimForks{0};
     std::atomic<std::uint64_t> m_generation{0};
     ZentrovaStateOwner* m_pOwner;
     // Held by each host thread for each whole read, load and write, so that
