@@ -101,9 +101,16 @@ void Zentrova::createVoiceEngine()
     configurationChanged(kKnobModeChanged | kDamperScaleChanged | kHold2ScaleChanged);
     m_pVoice->reset();
     m_controlTickPhase = 0;
+    resetGroupMasks();
+}
+
+void Zentrova::resetGroupMasks()
+{
+    // Every group idle and silent.
     m_groupMasks[0] = -1;
     for (int i = 1; i < kNumGroupMasks; ++i)
         m_groupMasks[i] = 0;
+    std::fill(std::begin(m_groupLevels), std::end(m_groupLevels), 0.0f);
 }
 
 void Zentrova::configurationChanged(unsigned mask)
@@ -163,10 +170,13 @@ void Zentrova::resume()
     prefaultUserWaves(m_stateHandler.getCurrentState());
     applyPendingProgram(ControlLane::kResume);
     AudioEffectX::resume();
+    // What runs on its own starts again as in a new instance, so that the
+    // same calls from here give the same samples (a host exporting twice).
     m_keyboardHandler.reset();
     m_pTempo->reset();
     m_pVoice->reset();
     m_pVoice->prepareWaves();
+    resetGroupMasks();
     m_controlTickPhase = 0;
     m_transportRunning = false;
     // The patch's events reach the echo only with the first block: its

@@ -271,6 +271,8 @@ protected:
     // The editor the instance was given; also the keyboard handler's.
     void setEditorPort(EditorPort* editor);
     void createVoiceEngine();
+    // The amplifiers' report as a new engine gives it.
+    void resetGroupMasks();
     // The configuration tells this instance of changes only while it is
     // complete: switched on by the finished instance, off before it is
     // taken apart.

@@ -33,6 +33,16 @@ void Amp::reset()
     m_rampCount = 0;
 }
 
+void Amp::restart()
+{
+    reset();
+    m_sustainTarget = 1.0f;
+    m_attackVelocity = kNeutralVelocity;
+    m_releaseVelocity = kNeutralVelocity;
+    m_gainLeft = m_gainRight = m_targetLeft = m_targetRight = 0.5f;
+    m_stepLeft = m_stepRight = 0.0f;
+}
+
 void Amp::fadeOut(std::int64_t samples)
 {
     if (m_stage == kIdle)

@@ -40,6 +40,8 @@ public:
     }
     // Idle and silent.
     void reset();
+    // As a new amplifier: idle, centred, its velocities neutral.
+    void restart();
     // Gate-on with a velocity byte and a pan position (-1 left .. 1 right).
     void start(int velocity, float pan);
     // Gate-off; a release velocity of 0 keeps the gate-on velocity.

@@ -117,6 +117,20 @@ void Chorus::clear()
     m_toneRight.reset();
 }
 
+void Chorus::restart()
+{
+    clear();
+    m_dryGain = 1.0f;
+    m_lpGain = 0.0f;
+    m_wetGain = 0.0f;
+    m_dryStep = m_lpStep = m_wetStep = 0.0f;
+    m_level = 0;
+    m_running = false;
+    m_rampRemaining = 0;
+    for (OnePoleFilter& smooth : m_tapSmooth)
+        smooth.reset();
+}
+
 void Chorus::setLevel(int64_t level)
 {
     if (level != 0)

@@ -22,6 +22,8 @@ public:
     virtual void processBlocks(const float* in, float* out, int n);
     // Starts from silence: the delay line and the filters hold nothing.
     virtual void clear();
+    // Cleared, and as new: off, no ramp, the sweep at its start.
+    virtual void restart();
     virtual void setLevel(int64_t level);
     // The host rate; the chorus runs at twice that internally.
     virtual void setSampleRate(float rate);

@@ -32,6 +32,17 @@ void ChorusIntIndex::setRate(float hz)
     updateIncrements();
 }
 
+void ChorusIntIndex::restart()
+{
+    Chorus::restart();
+    // Every sweep from the centre, in the directions a new one takes.
+    for (int64_t& increment : m_tapIncrement)
+        increment = 0;
+    updateIncrements();
+    for (int64_t& position : m_tapPosition)
+        position = m_baseDelay;
+}
+
 void ChorusIntIndex::updateIncrements()
 {
     // A running sweep keeps its direction.

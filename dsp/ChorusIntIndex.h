@@ -15,6 +15,7 @@ public:
     void setDepth(float ms) override;
     void setRate(float hz) override;
     void updateBaseDelay() override;
+    void restart() override;
 
     // The sweep, for measuring tools and tests.
     int64_t tapPosition(int tap) const { return m_tapPosition[tap]; }

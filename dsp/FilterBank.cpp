@@ -163,6 +163,15 @@ const std::uint32_t* FilterBank::stream(int voice, std::uint32_t tick) const
     return m_streams + static_cast<std::size_t>(voice) * static_cast<std::size_t>(m_ticks) + tick;
 }
 
+void FilterBank::restart()
+{
+    for (DualFilter* filter : m_filters)
+    {
+        filter->clear(kFilterLp4Pole);
+        filter->setStartMask(0);
+    }
+}
+
 void FilterBank::process(const std::uint64_t* renderMask, std::int64_t carry, std::int64_t samples)
 {
     if (m_buffers[0] == nullptr || samples <= 0)

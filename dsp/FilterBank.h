@@ -67,6 +67,8 @@ public:
     // filtered (0..63), lying before the buffer pointers. samples: the block's
     // engine samples.
     void process(const std::uint64_t* renderMask, std::int64_t carry, std::int64_t samples);
+    // Every voice's filter as new: no state left from what it played.
+    void restart();
 
     // The segment list's two writers, both in the voice engine's control pass.
     void resetSegmentList() { m_segmentCount = 0; }

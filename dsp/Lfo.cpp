@@ -61,6 +61,14 @@ void Lfo::noteRestart()
     m_phase = m_pParameters->shift == 1 ? 0 : kPhaseMask / 2;
 }
 
+void Lfo::restart()
+{
+    m_wrap = 0;
+    m_phase = 0;
+    m_half = 0;
+    m_rateRestorePending = false;
+}
+
 void Lfo::skip(std::int64_t ticks)
 {
     if (ticks <= 0)

@@ -40,6 +40,8 @@ public:
     // A fixed per-voice rate offset, so that free-running voices drift apart.
     void setSpread(int voiceIndex);
     void noteRestart();
+    // The phase as a new LFO has it, with no bent rate to restore.
+    void restart();
     // Inline: every voice ticks two of these every tick.
     void tick();
     // As many ticks at once, for an engine at rest: the phase and the half

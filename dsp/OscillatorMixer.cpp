@@ -4,6 +4,7 @@
 #include "simd/SystemInfo.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -111,6 +112,11 @@ void OscillatorMixer::assignVoiceBuffers(VoiceBuffers* records)
         m_osc1Input[v] = record.osc1Audio;
         m_osc2Input[v] = record.osc2Audio;
     }
+}
+
+void OscillatorMixer::restart()
+{
+    std::fill(std::begin(m_lastGains), std::end(m_lastGains), Gains{});
 }
 
 void OscillatorMixer::process(int count, int carry, const std::uint64_t* renderMask)

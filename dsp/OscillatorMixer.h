@@ -37,6 +37,8 @@ public:
     // count engine samples from `carry` samples before the block start, for
     // the voices in the 128-bit mask (voice v: bit v % 64 of word v / 64).
     void process(int count, int carry, const std::uint64_t* renderMask);
+    // No voice keeps the gains of the tick it was in: as new.
+    void restart();
 
 private:
     struct Gains

@@ -77,8 +77,11 @@ void Oscillators::setBlockSize(int ticks)
     float* const audio = static_cast<float*>(zeroPagesAllocate(std::size(m_audio) * sourceFloats * sizeof(float)));
     for (std::size_t source = 0; source < std::size(m_audio); ++source)
         m_audio[source] = audio + source * sourceFloats;
-    // The same seeds at every size: the instance's own draws are the audio
-    // thread's, and how often the host set a size must not move them.
+    seedEveryVoice();
+}
+
+void Oscillators::seedEveryVoice()
+{
     RandomSource seeds;
     for (int v = 0; v < kVoices; ++v)
     {
@@ -113,6 +116,12 @@ void Oscillators::reset()
         m_phase[0][v] = 0;
         m_phase[1][v] = 0;
     }
+}
+
+void Oscillators::restart()
+{
+    seedEveryVoice();
+    std::fill(std::begin(m_currentWave), std::end(m_currentWave), -1);
 }
 
 void Oscillators::setSampleRate(float)

@@ -63,6 +63,10 @@ public:
     void setAudioInput(AudioInput* input) { m_pAudioInput = input; }
 
     virtual void reset();
+    // As setBlockSize left the section: every voice its own noise seed,
+    // phases 0, and no wave yet, so that the next block selects its waves
+    // afresh.
+    virtual void restart();
     virtual void setSampleRate(float hostRate);
     virtual void seedVoice(int voice, std::uint32_t seed) = 0;
     virtual void renderWhiteNoise(int voice, int firstTick, int endTick) = 0;
@@ -100,6 +104,9 @@ protected:
 
 private:
     void freeBuffers();
+    // The same seeds at every call: the instance's own draws are the audio
+    // thread's, and how often the host set a size must not move them.
+    void seedEveryVoice();
     void readAudioInput(float* destination, int firstTick, int endTick);
     // Source 0 or 1 (the oscillators) or 2 (the third source) plays the
     // audio input with the waves last rendered.

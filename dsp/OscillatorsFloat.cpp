@@ -28,6 +28,13 @@ void OscillatorsFloat::reset()
     Oscillators::reset();
 }
 
+void OscillatorsFloat::restart()
+{
+    m_y1 = m_y2 = m_y3 = 0.0f;
+    m_waveMipMap.restart();
+    Oscillators::restart();
+}
+
 void OscillatorsFloat::setSampleRate(float hostRate)
 {
     if (!std::isfinite(hostRate) || hostRate <= 0.0f)

@@ -19,6 +19,7 @@ public:
     static std::unique_ptr<OscillatorsFloat> create();
 
     void reset() override;
+    void restart() override;
     void setSampleRate(float hostRate) override;
     void seedVoice(int voice, std::uint32_t seed) override;
     void renderWhiteNoise(int voice, int firstTick, int endTick) override;

@@ -242,6 +242,15 @@ void WaveMipMap::select(int oscillator, int wave)
     }
 }
 
+void WaveMipMap::restart()
+{
+    m_currentWave[0] = m_currentWave[1] = -2;
+    m_rebuildPending = false;
+    m_rebuilding = 0;
+    m_stepCounter[0] = m_stepCounter[1] = 0;
+    m_busy = false;
+}
+
 void WaveMipMap::writeGuard(float* table, int size)
 {
     for (int i = 0; i < 4; ++i)

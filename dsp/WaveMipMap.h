@@ -60,6 +60,9 @@ public:
     // Wave -1 rebuilds the current wave (after a user-wave edit); selecting
     // the wave already there does nothing.
     void select(int oscillator, int wave);
+    // No wave selected and no rebuild under way, as in a new map: the next
+    // selection builds its tables from the steps, block by block, again.
+    void restart();
     // Both in this header: every oscillator calls them every tick.
     WaveTableRead getTable(int oscillator, std::int32_t pitch) const;
     // Pitch: semitones in 16.16 with 120 added to the MIDI note.

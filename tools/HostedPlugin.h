@@ -86,6 +86,8 @@ public:
     // The song position advances while playing; the time info says so.
     void setPlaying(bool playing) { m_playing = playing; }
     double samplePosition() const { return m_samplePosition; }
+    // Moves the song position, as a host does before it exports again.
+    void locate(double samplePosition) { m_samplePosition = samplePosition; }
 
     // Host callbacks made by the instance, in order (opcodes), and the MIDI
     // events it sent back.

@@ -58,7 +58,7 @@ void AmpBank::reset()
 {
     m_attackChanged = m_decayChanged = m_releaseChanged = m_sustainChanged = false;
     for (Amp& amp : m_amps)
-        amp.reset();
+        amp.restart();
 }
 
 template <typename Action>

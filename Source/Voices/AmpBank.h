@@ -44,6 +44,7 @@ public:
     void setInputs(const VoiceBuffers* records);
     // The 16 voice groups whose voice lists the gate events address.
     void setGroups(NoteControl* groups) { m_pGroups = groups; }
+    // Every amplifier as new.
     void reset();
     // Silences one voice at once (a voice that left its group).
     void resetVoice(int voice) { m_amps[voice].reset(); }

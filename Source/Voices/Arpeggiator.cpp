@@ -15,6 +15,7 @@ void Arpeggiator::reset()
     m_octaveMask = 1 << kZeroOctaveBit;
     for (Channel& channel : m_channels)
         channel = Channel{-1, -1, false, true, kZeroOctaveBit, 0, true, false};
+    m_random = RandomSource(kSeed);
 }
 
 void Arpeggiator::setMode(int mode)

@@ -44,6 +44,7 @@ public:
 
     Arpeggiator();
 
+    // Off, every channel idle, the random walks from their first draw.
     void reset();
     // Arpeggio: 0 off, 1 up, 2 down, 3 up and down, 4 random.
     void setMode(int mode);
@@ -112,5 +113,6 @@ private:
     Channel m_channels[kNumChannels];
     // A seed of its own: drawn alike, the engine's pans and random steps
     // would follow the notes chosen here.
-    RandomSource m_random{0x9E3779B9u};
+    static constexpr std::uint32_t kSeed = 0x9E3779B9u;
+    RandomSource m_random{kSeed};
 };

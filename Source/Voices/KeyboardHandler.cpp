@@ -119,6 +119,7 @@ void KeyboardHandler::reset()
     m_polyphony = 2;
     m_arpeggiator.reset();
     m_gatedGroups = 0;
+    m_postsLost = false;
 }
 
 void KeyboardHandler::setDamperScale(float scale)

@@ -52,6 +52,9 @@ public:
     // Returns the mask of the groups whose amplifiers were gated.
     std::int64_t processBlock(ControlCue<VoiceEvent>* cues, std::int64_t* groupMasks, const float* levels,
                               std::int64_t blockOffset);
+    // As a new handler: every note, pedal and chord let go, the arpeggiator
+    // off and its random choices from their start, until the patch a resume
+    // sends sets it up again.
     void reset();
     // The soft pedal's velocity factor, 0..1; stored as scale x 256, rounded.
     void setDamperScale(float scale);

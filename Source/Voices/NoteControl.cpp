@@ -216,9 +216,16 @@ void NoteControl::reset()
     m_envelopes[0]->gateOff();
     m_envelopes[1]->gateOff();
     m_gate = false;
+    m_newPhrase = false;
+    m_note = 60;
+    m_secondNote = 60;
+    m_velocity = 0;
+    m_velocityAmount[0] = m_velocityAmount[1] = 1.0f;
     m_bend = 0;
     m_bendTarget = 0;
     m_bendMoving = false;
+    std::fill(std::begin(m_introDelay), std::end(m_introDelay), 0);
+    std::fill(std::begin(m_introFade), std::end(m_introFade), 0);
 }
 
 void NoteControl::tick(int t, bool quick)

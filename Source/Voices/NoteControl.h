@@ -58,6 +58,8 @@ public:
     void addVoice(VoiceState* voice);
 
     void setBendTarget(std::int64_t value);
+    // As a new group: no note, controller, bend, envelope or LFO intro.
+    // Its voices stay.
     void reset();
     // The pan-mode part of a gate-on's pan (the voices add their unison part).
     float nextPanOffset();

@@ -132,10 +132,36 @@ void Voice::reset()
     settleFilter();
     std::fill(std::begin(m_bends), std::end(m_bends), 0);
     m_carry = 0;
-    wake();
+    m_restTicks = 0;
+    m_resting = false;
+    m_renderedNone = true;
     m_renderMask[0] = m_renderMask[1] = 0;
+    restartVoices();
     for (NoteControl& group : m_noteControls)
         group.reset();
+    // Taking voices back drew seeds: the draws start after it.
+    m_random = RandomSource();
+    m_pOscillators->restart();
+    m_pMixer->restart();
+    m_filterBank.restart();
+    m_globalLfos[0].restart();
+    m_globalLfos[1].restart();
+}
+
+void Voice::restartVoices()
+{
+    for (NoteControl& group : m_noteControls)
+        group.returnVoices(0, m_pool);
+    m_pool.count = 0;
+    for (VoiceState& voice : m_voiceStates)
+    {
+        voice.restart();
+        m_pool.push(&voice);
+    }
+    m_freeVoices[0] = m_freeVoices[1] = ~std::uint64_t(0);
+    m_voiceMode = -1;
+    m_polyphony = -1;
+    setVoiceMode(0, 1);
 }
 
 void Voice::setSampleRate(float hostRate, bool buildWaves)

@@ -50,6 +50,10 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
+    // Not for the audio thread. Everything that runs on its own starts
+    // again as in a new engine: the voices, their phases, LFOs and glides,
+    // the random draws, the filters and amplifiers, the bends and
+    // controllers. The settings stay.
     void reset();
     // Neither change is for the audio thread: the block size allocates.
     // Not for the audio thread. The wave tables are built now, or with
@@ -147,6 +151,9 @@ private:
     void filterGlideTick();
     void carryLeadIn(const std::uint64_t* rendered);
     void beginRest();
+    // Every voice back in the pool, in the order a new engine holds them,
+    // and each group given its voices again as a new engine gives them.
+    void restartVoices();
     void applyHold2Scale();
 
     std::uint64_t m_renderMask[2];

@@ -88,6 +88,26 @@ void VoiceState::restartLfos()
     m_lfo[1].noteRestart();
 }
 
+void VoiceState::restart()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        m_lfo[i].restart();
+        m_lfoOutput[i] = 0;
+        m_randomByte[i] = 128;
+        m_pwmPhase[i] = 0.0f;
+    }
+    m_auxSum = 0;
+    m_glidePitch = 60 * 65536;
+    m_glideTarget = -1;
+    m_glideStep = 0;
+    m_intervalFactor = 1.0f;
+    m_lastFilterWord = 0;
+    m_glideOutput = 60 * 65536;
+    m_unisonPosition = 0.0f;
+    m_glideSpreadIndex = 0;
+}
+
 void VoiceState::glideTick(int note, bool newPhrase, const VoiceControlSettings& control)
 {
     const std::int64_t target = static_cast<std::int64_t>(note) << 16;

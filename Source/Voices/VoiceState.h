@@ -47,6 +47,9 @@ public:
     void copyGlide(const VoiceState& other);
 
     void restartLfos();
+    // As a new voice: its glide, LFOs and pulse-width phases where they
+    // start, outside any group.
+    void restart();
     // Moves the glide one tick toward the note.
     void glideTick(int note, bool newPhrase, const VoiceControlSettings& control);
     // A full tick writes the voice's streams at tick t; a quick tick (group

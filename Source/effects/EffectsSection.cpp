@@ -91,7 +91,11 @@ void EffectsSection::prepareEcho(std::int64_t delayTempo, std::int64_t delayUnit
 void EffectsSection::resume()
 {
     m_echo->clear();
-    m_chorus->clear();
+    // Off and its sweep at the start, as in a new section: the patch the
+    // resume sends turns it on again with the ramp a new one makes.
+    m_chorus->restart();
+    m_chorusRunning = 0;
+    updateActiveMask();
     m_chorusStale = false;
     // Nothing has passed the chain yet: it starts at rest, as after a long
     // silence, so that a silent first block does no work here.

@@ -34,6 +34,7 @@ public:
     // before the first block.
     void prepareEcho(std::int64_t delayTempo, std::int64_t delayUnits, std::int64_t lengthLeft,
                      std::int64_t lengthRight);
+    // Host thread: starts from silence, as a new section would.
     void resume();
     void setTempo(float bpm);
 

@@ -204,6 +204,17 @@ void SyncableClock::tick()
     }
 }
 
+void SyncableClock::restart()
+{
+    m_dirty = true;
+    m_lastGateOn = 0;
+    m_next = 0;
+    m_onLength = 0;
+    m_offLength = 0;
+    m_period = 0;
+    m_gateOpen = false;
+}
+
 void SyncableClock::skip(std::int64_t length)
 {
     if (m_period > 0 && m_next < length)

@@ -48,6 +48,9 @@ public:
     // Blocks of this length in all that nothing listened to: the gate keeps
     // to its grid, but no event is posted.
     void skip(std::int64_t length);
+    // The gate closed and its grid begun anew, as in a new clock; the
+    // settings stay.
+    void restart();
     // A deferred change waits for the next block start.
     bool hasPendingSettings() const
     {

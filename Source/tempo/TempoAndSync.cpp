@@ -89,8 +89,14 @@ bool TempoAndSync::hasPendingSettings() const
 
 void TempoAndSync::reset()
 {
+    m_pClock->restart();
     for (std::unique_ptr<SyncableLfo>& lfo : m_pLfos)
         lfo->bindClock(m_pClock.get());
+    m_position = 0;
+    m_barPhase = 0.0;
+    m_hostInfoRead = false;
+    m_positionRead = false;
+    m_transportPlaying = false;
 }
 
 void TempoAndSync::postEvent(std::int64_t code, std::int64_t value, std::int64_t time)

@@ -46,7 +46,9 @@ public:
     void skip(std::int64_t length);
     // A deferred setting waits for the next block start.
     bool hasPendingSettings() const;
-    void reset();
+    // The clock and the bar start again as in a new object, from the host's
+    // next answer; the settings stay.
+    virtual void reset();
 
     SyncableClock& getClock() { return *m_pClock; }
     SyncableLfo& getLfo(int index) { return *m_pLfos[index]; }

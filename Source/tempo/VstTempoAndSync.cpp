@@ -6,6 +6,14 @@ VstTempoAndSync::VstTempoAndSync(TempoAndSyncOwner* owner, AudioEffectX* host) :
 
 VstTempoAndSync::~VstTempoAndSync() = default;
 
+void VstTempoAndSync::reset()
+{
+    TempoAndSync::reset();
+    // The host's first position after this is taken, wherever it stands.
+    m_lastPosition = -1.0;
+    m_pTimeInfo = nullptr;
+}
+
 const VstTimeInfo* VstTempoAndSync::fetchTimeInfo(VstInt32 filter)
 {
     return m_pHost ? m_pHost->getTimeInfo(filter) : nullptr;

@@ -19,6 +19,8 @@ public:
     explicit VstTempoAndSync(TempoAndSyncOwner* owner, AudioEffectX* host = nullptr);
     ~VstTempoAndSync() override;
 
+    void reset() override;
+
 protected:
     void readHostTime() override;
     void clearHostTime() override;
