@@ -105,8 +105,10 @@ void Zentrova::takeEventsOfTick(const VstEvents& events, VstInt32 first, VstInt3
 
 const VstMidiEvent* Zentrova::midiEventAt(const VstEvents& events, VstInt32 index)
 {
-    // The list runs on past the two entries the record declares.
-    const VstEvent* event = events.events[index];
+    // The list runs on past the two entries the record declares: read it
+    // through a pointer, not the declared array.
+    const VstEvent* const* list = events.events;
+    const VstEvent* event = list[index];
     return event && event->type == kVstMidiType ? reinterpret_cast<const VstMidiEvent*>(event) : nullptr;
 }
 
