@@ -4,11 +4,6 @@
 // (some sums as multiply-adds that round alike), so the samples are the same
 // bit for bit.
 #include "simd/Avx2VectorsBegin.h"
-#if defined(__clang__)
-// The tables take the eight- and four-pair widths only; the two-pair form
-// stays beside them, as in the four-lane kernels.
-#pragma clang diagnostic ignored "-Wunused-function"
-#endif
 
 #include "simd/FilterKernelTemplates.h"
 
@@ -159,23 +154,13 @@ KERNEL_INLINE Y4 join<Y4>(const V1* x)
     return {halves(x), halves(x + 2), halves(x + 4), halves(x + 6)};
 }
 
-template <>
-struct QuickStretches<Y2>
-{
-    static constexpr bool value = true;
-};
-
-template <>
-struct QuickStretches<Y4>
-{
-    static constexpr bool value = true;
-};
 } // namespace
 
 static_assert(sizeof(Y4) / sizeof(__m128) == kFilterAvx2Pairs, "one eight-lane group is eight pairs");
 static_assert(sizeof(Y2) / sizeof(__m128) == kFilterHalfAvx2Pairs, "one half eight-lane group is four pairs");
 const FilterGroupKernel FilterAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y4);
 const FilterGroupKernel FilterHalfAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y2);
+const FilterGroupKernel FilterQuarterAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y1);
 static_assert(sizeof FilterAvx2KernelTable / sizeof FilterAvx2KernelTable[0] == kFilterModeCount,
               "ZENTROVA_GROUP_KERNELS: one for each mode");
 
