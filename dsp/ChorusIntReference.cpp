@@ -3,26 +3,37 @@
 #include <algorithm>
 #include <utility>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 namespace
 {
-// Four-point cubic Hermite read of one channel at a 16.16 position; the
-// channel is 0 for the right input, 1 for the left.
-inline float readAt(const float* line, int64_t position, int channel)
+// Four-point cubic Hermite reads of four taps at 16.16 positions (the low
+// 32 bits are all a read needs), taps 0 and 2 of the right input, 1 and 3
+// of the left. The four frames of a read lie in a row: the line repeats its
+// first three frames after its end.
+inline __m128 readFour(const float* line, const uint32_t* at)
 {
-    uint32_t f = uint32_t(position >> 16);
-    float t = float(position & 0xFFFF) * (1.0f / 65536.0f);
-    float y0 = line[2 * (f & Chorus::kDelayMask) + channel];
-    float y1 = line[2 * ((f + 1) & Chorus::kDelayMask) + channel];
-    float y2 = line[2 * ((f + 2) & Chorus::kDelayMask) + channel];
-    float y3 = line[2 * ((f + 3) & Chorus::kDelayMask) + channel];
-    float c1 = (y2 - y0) * 0.5f;
-    float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
-    float c2 = (y0 - y1) + c1 - c3;
-    return y1 + ((c3 * t + c2) * t + c1) * t;
+    __m128 y[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const float* frames = line + 2 * (at[k] >> 16);
+        const __m128 first = _mm_loadu_ps(frames);
+        const __m128 second = _mm_loadu_ps(frames + 4);
+        y[k] = (k & 1) == 0 ? _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))
+                            : _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    const __m128i fraction =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi32(0xFFFF));
+    const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(fraction), _mm_set1_ps(1.0f / 65536.0f));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c1 = _mm_mul_ps(_mm_sub_ps(y[2], y[0]), half);
+    const __m128 c3 =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y[1], y[2])), _mm_mul_ps(half, _mm_sub_ps(y[3], y[0])));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(y[0], y[1]), c1), c3);
+    return _mm_add_ps(y[1], _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, t), c2), t), c1), t));
 }
-
-// Taps 0 and 2 read the right input, taps 1 and 3 the left.
-constexpr int kTapChannel[4] = {0, 1, 0, 1};
 }
 
 bool ChorusIntReference::process(const float* in, float* out, int n)
@@ -58,11 +69,17 @@ void ChorusIntReference::processChunk(const float* in, float* out, int n)
             const int f = 2 * i + j;
             const float left = in[2 * f];
             const float right = in[2 * f + 1];
-            float* frame = m_delayLine + 2 * (write & kDelayMask);
+            const uint32_t at = write & kDelayMask;
+            float* frame = m_delayLine + 2 * at;
             m_dryValues[2 * f] = dryGain * (left + lpGain * toneLeft.process(left));
             frame[1] = inputHpLeft.processHighPass(left);
             m_dryValues[2 * f + 1] = dryGain * (right + lpGain * toneRight.process(right));
             frame[0] = inputHpRight.processHighPass(right);
+            if (at < kMirroredFrames)
+            {
+                frame[2 * kDelayFrames] = frame[0];
+                frame[2 * kDelayFrames + 1] = frame[1];
+            }
             --write;
         }
         dryGain += m_dryStep;
@@ -132,6 +149,7 @@ void ChorusIntReference::turnSweeps()
 template <int Taps, bool Smoothed>
 void ChorusIntReference::readTaps(int n)
 {
+    static_assert(Taps == 2 || Taps == 4, "two or four taps");
     // The write position of the chunk's first frame.
     const int64_t first = (int64_t(m_writeIndex) + 2 * n) << 16;
     float wet = m_wetGain;
@@ -147,7 +165,9 @@ void ChorusIntReference::readTaps(int n)
     for (int i = 0; i < n; ++i)
     {
         const int64_t p0 = first - int64_t(i) * 2 * 65536;
-        float* values = m_tapValues + 8 * i;
+        // Where each tap reads in the host sample's two frames: two taps
+        // fill one read of four, four one read per frame.
+        alignas(16) uint32_t at[2][4];
         for (int k = 0; k < Taps; ++k)
         {
             for (int j = 0; j < 2; ++j)
@@ -155,9 +175,27 @@ void ChorusIntReference::readTaps(int n)
                 int64_t position = tapPosition[k];
                 if (Smoothed)
                     position = int64_t(double(tapSmooth[k].process(float(position))) + 0.5);
-                values[4 * j + k] = readAt(m_delayLine, p0 - j * 65536 + position, kTapChannel[k]) * wet;
+                const uint32_t read = uint32_t(p0 - j * 65536 + position);
+                if (Taps == 4)
+                    at[j][k] = read;
+                else
+                    at[0][2 * j + k] = read;
                 tapPosition[k] += m_tapIncrement[k];
             }
+        }
+        const __m128 gain = _mm_set1_ps(wet);
+        float* values = m_tapValues + 8 * i;
+        if (Taps == 4)
+        {
+            _mm_store_ps(values, _mm_mul_ps(readFour(m_delayLine, at[0]), gain));
+            _mm_store_ps(values + 4, _mm_mul_ps(readFour(m_delayLine, at[1]), gain));
+        }
+        else
+        {
+            // Taps 0 and 1 of the first frame, then of the second.
+            const __m128 both = _mm_mul_ps(readFour(m_delayLine, at[0]), gain);
+            _mm_storel_pi(reinterpret_cast<__m64*>(values), both);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(values + 4), both);
         }
         wet += m_wetStep;
     }
