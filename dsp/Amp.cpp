@@ -206,9 +206,24 @@ int Amp::fall(const float* input, float* output, int count, bool accumulate, con
             multiplier = table[segment];
             continue;
         }
-        level = std::max(level * multiplier, stopLevel);
-        emit(level * input[n], output + 2 * n, accumulate, gains);
-        ++n;
+        // Within the segment each sample waits for the last one's product
+        // only: the stop and the bound are tests that leave the loop.
+        while (n < count)
+        {
+            const float next = level * multiplier;
+            if (!(next > stopLevel))
+            {
+                level = std::max(next, stopLevel);
+                emit(level * input[n], output + 2 * n, accumulate, gains);
+                ++n;
+                break;
+            }
+            level = next;
+            emit(level * input[n], output + 2 * n, accumulate, gains);
+            ++n;
+            if (level <= bound && segment > 1)
+                break;
+        }
     }
     m_level = level;
     m_segment = segment;
