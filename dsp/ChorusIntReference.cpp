@@ -1,5 +1,8 @@
 #include "dsp/ChorusIntReference.h"
 
+#include "dsp/OnePoleFilterPair.h"
+#include "dsp/TwoPoleFilterPair.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -47,69 +50,234 @@ bool ChorusIntReference::process(const float* in, float* out, int n)
     return ChorusIntIndex::process(in, out, n);
 }
 
-void ChorusIntReference::processChunk(const float* in, float* out, int n)
+// The chunk's running values, on copies that stay in registers: through the
+// members every sample would wait for the last one's stores, which the
+// buffer writes might have overwritten. The filters of the two channels
+// run side by side.
+struct ChorusIntReference::Running
 {
-    const int frames = 2 * n;
+    float dryGain;
+    float lpGain;
+    float wet;
+    uint32_t write;
+    OnePoleFilterPair tone;
+    TwoPoleFilterPair inputHp;
+    TwoPoleFilterPair cross;
+    int64_t tapPosition[4];
+    OnePoleFilter tapSmooth[4];
+};
 
-    // Input pass: the whole chunk is consumed before any output is written.
-    // The filters run on copies, which stay in registers: through the
-    // members every sample would wait for the last one's stores, which the
-    // buffer writes might have overwritten.
-    float dryGain = m_dryGain;
-    float lpGain = m_lpGain;
-    uint32_t write = m_writeIndex;
-    OnePoleFilter toneLeft = m_toneLeft;
-    OnePoleFilter toneRight = m_toneRight;
-    TwoPoleFilter inputHpLeft = m_inputHpLeft;
-    TwoPoleFilter inputHpRight = m_inputHpRight;
-    for (int i = 0; i < n; ++i)
+ChorusIntReference::Running ChorusIntReference::running() const
+{
+    Running r{m_dryGain,
+              m_lpGain,
+              m_wetGain,
+              m_writeIndex,
+              OnePoleFilterPair(m_toneLeft, m_toneRight),
+              TwoPoleFilterPair(m_inputHpLeft, m_inputHpRight),
+              TwoPoleFilterPair(m_crossLeft, m_crossRight),
+              {},
+              {}};
+    for (int k = 0; k < 4; ++k)
+    {
+        r.tapPosition[k] = m_tapPosition[k];
+        r.tapSmooth[k] = m_tapSmooth[k];
+    }
+    return r;
+}
+
+void ChorusIntReference::keep(const Running& r)
+{
+    m_dryGain = r.dryGain;
+    m_lpGain = r.lpGain;
+    m_wetGain = r.wet;
+    m_writeIndex = r.write & kDelayMask;
+    r.tone.store(m_toneLeft, m_toneRight);
+    r.inputHp.store(m_inputHpLeft, m_inputHpRight);
+    r.cross.store(m_crossLeft, m_crossRight);
+    for (int k = 0; k < 4; ++k)
+    {
+        m_tapPosition[k] = r.tapPosition[k];
+        m_tapSmooth[k] = r.tapSmooth[k];
+    }
+}
+
+// The dry values of one frame of input (left, right), and the frame written
+// to the line (right, left).
+inline void ChorusIntReference::writeFrame(Running& r, const float* in, float* dry) const
+{
+    const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
+    const __m128 tone = r.tone.process(x);
+    _mm_storel_pi(reinterpret_cast<__m64*>(dry),
+                  _mm_mul_ps(_mm_set1_ps(r.dryGain), _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(r.lpGain), tone))));
+    const __m128 high = r.inputHp.processHighPass(x);
+    const uint32_t at = r.write & kDelayMask;
+    float* frame = m_delayLine + 2 * at;
+    _mm_storel_pi(reinterpret_cast<__m64*>(frame), _mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 2, 0, 1)));
+    if (at < kMirroredFrames)
+    {
+        frame[2 * kDelayFrames] = frame[0];
+        frame[2 * kDelayFrames + 1] = frame[1];
+    }
+    --r.write;
+}
+
+// The taps of one host sample, whose first frame is written at p0 (16.16):
+// four values per frame, times the wet gain.
+template <int Taps, bool Smoothed>
+inline void ChorusIntReference::readTapsAt(Running& r, int64_t p0, float* values) const
+{
+    static_assert(Taps == 2 || Taps == 4, "two or four taps");
+    // Where each tap reads in the two frames: two taps fill one read of
+    // four, four one read per frame.
+    alignas(16) uint32_t at[2][4];
+    for (int k = 0; k < Taps; ++k)
     {
         for (int j = 0; j < 2; ++j)
         {
-            const int f = 2 * i + j;
-            const float left = in[2 * f];
-            const float right = in[2 * f + 1];
-            const uint32_t at = write & kDelayMask;
-            float* frame = m_delayLine + 2 * at;
-            m_dryValues[2 * f] = dryGain * (left + lpGain * toneLeft.process(left));
-            frame[1] = inputHpLeft.processHighPass(left);
-            m_dryValues[2 * f + 1] = dryGain * (right + lpGain * toneRight.process(right));
-            frame[0] = inputHpRight.processHighPass(right);
-            if (at < kMirroredFrames)
-            {
-                frame[2 * kDelayFrames] = frame[0];
-                frame[2 * kDelayFrames + 1] = frame[1];
-            }
-            --write;
+            int64_t position = r.tapPosition[k];
+            if (Smoothed)
+                position = int64_t(double(r.tapSmooth[k].process(float(position))) + 0.5);
+            const uint32_t read = uint32_t(p0 - j * 65536 + position);
+            if (Taps == 4)
+                at[j][k] = read;
+            else
+                at[0][2 * j + k] = read;
+            r.tapPosition[k] += m_tapIncrement[k];
         }
-        dryGain += m_dryStep;
-        lpGain += m_lpStep;
     }
-    m_toneLeft = toneLeft;
-    m_toneRight = toneRight;
-    m_inputHpLeft = inputHpLeft;
-    m_inputHpRight = inputHpRight;
-    m_dryGain = dryGain;
-    m_lpGain = lpGain;
-    m_writeIndex = write & kDelayMask;
+    const __m128 gain = _mm_set1_ps(r.wet);
+    if (Taps == 4)
+    {
+        _mm_store_ps(values, _mm_mul_ps(readFour(m_delayLine, at[0]), gain));
+        _mm_store_ps(values + 4, _mm_mul_ps(readFour(m_delayLine, at[1]), gain));
+    }
+    else
+    {
+        // Taps 0 and 1 of the first frame, then of the second.
+        const __m128 both = _mm_mul_ps(readFour(m_delayLine, at[0]), gain);
+        _mm_storel_pi(reinterpret_cast<__m64*>(values), both);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(values + 4), both);
+    }
+    r.wet += m_wetStep;
+}
 
+// One output frame (left, right) from its four tap values and its dry
+// values.
+template <int Mode>
+inline void ChorusIntReference::mixFrame(Running& r, const float* values, const float* dry, float* out) const
+{
+    const __m128 t = _mm_load_ps(values);
+    const __m128 d = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(dry)));
+    __m128 mix;
+    if (Mode == 1)
+    {
+        // T0 + dL - a x cross(T1), T1 + dR - a x cross(T0)
+        const __m128 cross = r.cross.processHighPass(_mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 2, 0, 1)));
+        mix = _mm_sub_ps(_mm_add_ps(t, d), _mm_mul_ps(_mm_set1_ps(m_crossAmount), cross));
+    }
+    else if (Mode == 3)
+    {
+        // T0 + dL + T1 - cross(T2), T2 + dR + T3 - cross(T0)
+        const __m128 first = _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128 second = _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 0, 3, 1));
+        const __m128 cross = r.cross.processHighPass(_mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 0, 2)));
+        mix = _mm_sub_ps(_mm_add_ps(_mm_add_ps(first, d), second), cross);
+    }
+    else
+    {
+        // T0 + dL + T2 - cross(T1), T1 + dR + T3 - cross(T0)
+        const __m128 cross = r.cross.processHighPass(_mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 2, 0, 1)));
+        mix = _mm_sub_ps(_mm_add_ps(_mm_add_ps(t, d), _mm_movehl_ps(t, t)), cross);
+    }
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), mix);
+}
+
+bool ChorusIntReference::tapsBehindWrites(int n) const
+{
+    // Positions move linearly through a chunk and the sweeps turn only at
+    // its end; smoothed positions follow them from a smoother that has not
+    // gone below zero.
+    for (int k = 0; k < 4; ++k)
+    {
+        if (m_tapPosition[k] < 0 || m_tapPosition[k] + 2 * int64_t(n) * m_tapIncrement[k] < 0)
+            return false;
+        if (m_mode == 4 && m_tapSmooth[k].state() < 0.0f)
+            return false;
+    }
+    return true;
+}
+
+template <int Taps, bool Smoothed, int Mode>
+void ChorusIntReference::frameByFrame(const float* in, float* out, int n)
+{
+    Running r = running();
+    // The write position of the chunk's first frame.
+    const int64_t first = int64_t(m_writeIndex) << 16;
+    for (int i = 0; i < n; ++i)
+    {
+        alignas(16) float dry[2][2];
+        alignas(16) float values[8];
+        writeFrame(r, in + 4 * i, dry[0]);
+        writeFrame(r, in + 4 * i + 2, dry[1]);
+        r.dryGain += m_dryStep;
+        r.lpGain += m_lpStep;
+        readTapsAt<Taps, Smoothed>(r, first - int64_t(i) * 2 * 65536, values);
+        mixFrame<Mode>(r, values, dry[0], out + 4 * i);
+        mixFrame<Mode>(r, values + 4, dry[1], out + 4 * i + 2);
+    }
+    keep(r);
+}
+
+template <int Taps, bool Smoothed, int Mode>
+void ChorusIntReference::passByPass(const float* in, float* out, int n)
+{
+    Running r = running();
+    // Input pass: the whole chunk is consumed before any output is written.
+    for (int i = 0; i < n; ++i)
+    {
+        writeFrame(r, in + 4 * i, m_dryValues + 4 * i);
+        writeFrame(r, in + 4 * i + 2, m_dryValues + 4 * i + 2);
+        r.dryGain += m_dryStep;
+        r.lpGain += m_lpStep;
+    }
+    const int64_t first = int64_t(m_writeIndex) << 16;
+    for (int i = 0; i < n; ++i)
+        readTapsAt<Taps, Smoothed>(r, first - int64_t(i) * 2 * 65536, m_tapValues + 8 * i);
+    for (int f = 0; f < 2 * n; ++f)
+        mixFrame<Mode>(r, m_tapValues + 4 * f, m_dryValues + 2 * f, out + 2 * f);
+    keep(r);
+}
+
+template <int Taps, bool Smoothed, int Mode>
+void ChorusIntReference::chunk(const float* in, float* out, int n)
+{
+    // Where no tap reads ahead of the frame it belongs to, each frame can
+    // be written, read and mixed in turn: the filters of the way in and of
+    // the way out then run side by side.
+    if (tapsBehindWrites(n))
+        frameByFrame<Taps, Smoothed, Mode>(in, out, n);
+    else
+        passByPass<Taps, Smoothed, Mode>(in, out, n);
+    if (completesChunk(n))
+        turnSweeps();
+}
+
+void ChorusIntReference::processChunk(const float* in, float* out, int n)
+{
     switch (m_mode)
     {
     case 1:
-        readTaps<2, false>(n);
-        mixOutput<1>(out, frames);
+        chunk<2, false, 1>(in, out, n);
         break;
     case 3:
-        readTaps<4, false>(n);
-        mixOutput<3>(out, frames);
+        chunk<4, false, 3>(in, out, n);
         break;
     case 4:
-        readTaps<4, true>(n);
-        mixOutput<0>(out, frames);
+        chunk<4, true, 0>(in, out, n);
         break;
     default:
-        readTaps<4, false>(n);
-        mixOutput<0>(out, frames);
+        chunk<4, false, 0>(in, out, n);
         break;
     }
 }
@@ -144,105 +312,4 @@ void ChorusIntReference::turnSweeps()
         if (rising >= 0 && m_tapPosition[rising] > m_upperBound)
             std::swap(m_tapIncrement[pair], m_tapIncrement[pair + 1]);
     }
-}
-
-template <int Taps, bool Smoothed>
-void ChorusIntReference::readTaps(int n)
-{
-    static_assert(Taps == 2 || Taps == 4, "two or four taps");
-    // The write position of the chunk's first frame.
-    const int64_t first = (int64_t(m_writeIndex) + 2 * n) << 16;
-    float wet = m_wetGain;
-    // The sweeps and their smoothers run on copies, as in the input pass.
-    int64_t tapPosition[Taps];
-    OnePoleFilter tapSmooth[Taps];
-    for (int k = 0; k < Taps; ++k)
-    {
-        tapPosition[k] = m_tapPosition[k];
-        if (Smoothed)
-            tapSmooth[k] = m_tapSmooth[k];
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const int64_t p0 = first - int64_t(i) * 2 * 65536;
-        // Where each tap reads in the host sample's two frames: two taps
-        // fill one read of four, four one read per frame.
-        alignas(16) uint32_t at[2][4];
-        for (int k = 0; k < Taps; ++k)
-        {
-            for (int j = 0; j < 2; ++j)
-            {
-                int64_t position = tapPosition[k];
-                if (Smoothed)
-                    position = int64_t(double(tapSmooth[k].process(float(position))) + 0.5);
-                const uint32_t read = uint32_t(p0 - j * 65536 + position);
-                if (Taps == 4)
-                    at[j][k] = read;
-                else
-                    at[0][2 * j + k] = read;
-                tapPosition[k] += m_tapIncrement[k];
-            }
-        }
-        const __m128 gain = _mm_set1_ps(wet);
-        float* values = m_tapValues + 8 * i;
-        if (Taps == 4)
-        {
-            _mm_store_ps(values, _mm_mul_ps(readFour(m_delayLine, at[0]), gain));
-            _mm_store_ps(values + 4, _mm_mul_ps(readFour(m_delayLine, at[1]), gain));
-        }
-        else
-        {
-            // Taps 0 and 1 of the first frame, then of the second.
-            const __m128 both = _mm_mul_ps(readFour(m_delayLine, at[0]), gain);
-            _mm_storel_pi(reinterpret_cast<__m64*>(values), both);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(values + 4), both);
-        }
-        wet += m_wetStep;
-    }
-    for (int k = 0; k < Taps; ++k)
-    {
-        m_tapPosition[k] = tapPosition[k];
-        if (Smoothed)
-            m_tapSmooth[k] = tapSmooth[k];
-    }
-    m_wetGain = wet;
-
-    if (completesChunk(n))
-        turnSweeps();
-}
-
-template <int Mode>
-void ChorusIntReference::mixOutput(float* out, int frames)
-{
-    // On copies, as in the input pass.
-    TwoPoleFilter crossLeft = m_crossLeft;
-    TwoPoleFilter crossRight = m_crossRight;
-    const float crossAmount = m_crossAmount;
-    for (int f = 0; f < frames; ++f)
-    {
-        const float* t = m_tapValues + 4 * f;
-        const float dryLeft = m_dryValues[2 * f];
-        const float dryRight = m_dryValues[2 * f + 1];
-        float left;
-        float right;
-        if (Mode == 1)
-        {
-            left = t[0] + dryLeft - crossAmount * crossLeft.processHighPass(t[1]);
-            right = t[1] + dryRight - crossAmount * crossRight.processHighPass(t[0]);
-        }
-        else if (Mode == 3)
-        {
-            left = t[0] + dryLeft + t[1] - crossLeft.processHighPass(t[2]);
-            right = t[2] + dryRight + t[3] - crossRight.processHighPass(t[0]);
-        }
-        else
-        {
-            left = t[0] + dryLeft + t[2] - crossLeft.processHighPass(t[1]);
-            right = t[1] + dryRight + t[3] - crossRight.processHighPass(t[0]);
-        }
-        out[2 * f] = left;
-        out[2 * f + 1] = right;
-    }
-    m_crossLeft = crossLeft;
-    m_crossRight = crossRight;
 }

@@ -17,9 +17,21 @@ public:
     bool canSkip() const { return m_mode != 4; }
 
 private:
-    void turnSweeps();
+    struct Running;
+    Running running() const;
+    void keep(const Running& r);
+    void writeFrame(Running& r, const float* in, float* dry) const;
     template <int Taps, bool Smoothed>
-    void readTaps(int n);
+    void readTapsAt(Running& r, int64_t p0, float* values) const;
     template <int Mode>
-    void mixOutput(float* out, int frames);
+    void mixFrame(Running& r, const float* values, const float* dry, float* out) const;
+    // No tap reads a frame that the chunk writes after the frame it belongs to.
+    bool tapsBehindWrites(int n) const;
+    template <int Taps, bool Smoothed, int Mode>
+    void frameByFrame(const float* in, float* out, int n);
+    template <int Taps, bool Smoothed, int Mode>
+    void passByPass(const float* in, float* out, int n);
+    template <int Taps, bool Smoothed, int Mode>
+    void chunk(const float* in, float* out, int n);
+    void turnSweeps();
 };
