@@ -115,6 +115,8 @@ void OscillatorMixer::assignVoiceBuffers(VoiceBuffers* records)
 
 void OscillatorMixer::process(int count, int carry, const std::uint64_t* renderMask)
 {
+    if ((renderMask[0] | renderMask[1]) == 0)
+        return;
     carry = std::clamp(carry, 0, kTickSamples); // the lead-in holds one tick
     count = std::max(count, 0);
     int lead = count;

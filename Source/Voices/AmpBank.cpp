@@ -29,7 +29,7 @@ bool positive(float value)
 
 AmpBank::AmpBank()
     : m_function(0), m_unisonMode(0), m_pCue(nullptr), m_attackChanged(false), m_decayChanged(false),
-      m_releaseChanged(false), m_sustainChanged(false), m_inputs{}, m_pGroups(nullptr)
+      m_releaseChanged(false), m_sustainChanged(false), m_started(false), m_inputs{}, m_pGroups(nullptr)
 {
     const SimdPath path = SystemInfo().simdPath();
     if (path == SimdPath::Avx512)
@@ -123,6 +123,7 @@ void AmpBank::apply(const VoiceEvent& event)
         }
         break;
     case EventCode::GateOn:
+        m_started = true;
         forEachAddressedVoice(event.value, [&](NoteControl& group) {
             const int velocity = static_cast<int>(event.value & 255);
             const float offset = group.nextPanOffset();
@@ -185,8 +186,10 @@ void AmpBank::process(ControlCue<VoiceEvent>& cue, float* mix, int frames, std::
 {
     m_pCue = &cue;
     m_event = cue.pop();
+    m_started = false;
     constexpr std::int64_t kAfterBlock = std::numeric_limits<std::int64_t>::max();
-    if ((activeMask[0] | activeMask[1]) == 0)
+    const bool wasActive = (activeMask[0] | activeMask[1]) != 0;
+    if (!wasActive)
     {
         std::fill(mix, mix + 4 * static_cast<std::size_t>(frames), 0.0f);
     }
@@ -216,6 +219,14 @@ void AmpBank::process(ControlCue<VoiceEvent>& cue, float* mix, int frames, std::
     m_pCue = nullptr;
 
     std::fill(stageMasks, stageMasks + kStageMasks, 0);
+    if (!wasActive && !m_started)
+    {
+        // Only a start takes an amplifier out of idle, where its level is 0:
+        // every group is idle.
+        stageMasks[Amp::kIdle] = (std::int64_t(1) << kGroups) - 1;
+        std::fill(levels, levels + kGroups, 0.0f);
+        return;
+    }
     for (int g = 0; g < kGroups; ++g)
     {
         int stage = Amp::kIdle;

@@ -73,6 +73,8 @@ private:
     bool m_decayChanged;
     bool m_releaseChanged;
     bool m_sustainChanged;
+    // An amplifier started in the block being processed.
+    bool m_started;
     const float* m_inputs[kVoices];
     NoteControl* m_pGroups;
 };
