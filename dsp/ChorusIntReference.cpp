@@ -4,7 +4,11 @@
 #include "dsp/TwoPoleFilterPair.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -39,8 +43,60 @@ inline __m128 readFour(const float* line, const uint32_t* at)
 }
 }
 
+namespace
+{
+// Fresh zero pages from the system, lent only as they are written.
+float* zeroPages(std::size_t bytes)
+{
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<float*>(pages);
+}
+
+constexpr std::size_t kOrbitBytes = 2 * 2 * ChorusIntReference::kMostOrbitChunks * sizeof(float);
+} // namespace
+
+ChorusIntReference::ChorusIntReference() : m_orbitStates(zeroPages(kOrbitBytes)) {}
+
+ChorusIntReference::~ChorusIntReference()
+{
+    munmap(m_orbitStates, kOrbitBytes);
+}
+
+void ChorusIntReference::clear()
+{
+    catchUpSmoothers();
+    ChorusIntIndex::clear();
+}
+
+void ChorusIntReference::setSampleRate(float rate)
+{
+    catchUpSmoothers();
+    ChorusIntIndex::setSampleRate(rate);
+}
+
+void ChorusIntReference::setDepth(float ms)
+{
+    catchUpSmoothers();
+    ChorusIntIndex::setDepth(ms);
+}
+
+void ChorusIntReference::setRate(float hz)
+{
+    catchUpSmoothers();
+    ChorusIntIndex::setRate(hz);
+}
+
+void ChorusIntReference::updateBaseDelay()
+{
+    catchUpSmoothers();
+    ChorusIntIndex::updateBaseDelay();
+}
+
 bool ChorusIntReference::process(const float* in, float* out, int n)
 {
+    catchUpSmoothers();
     m_crossLeft.flushDenormals();
     m_crossRight.flushDenormals();
     m_inputHpLeft.flushDenormals();
@@ -282,10 +338,13 @@ void ChorusIntReference::processChunk(const float* in, float* out, int n)
     }
 }
 
-bool ChorusIntReference::skip(int n)
+void ChorusIntReference::skip(int n)
 {
-    if (!canSkip())
-        return false;
+    if (m_mode == 4)
+    {
+        skipSmoothed(n);
+        return;
+    }
     skipRamp(n);
     const int taps = m_mode == 1 ? 2 : 4;
     while (n > 0)
@@ -299,17 +358,130 @@ bool ChorusIntReference::skip(int n)
         m_chunkPhase = (m_chunkPhase + chunk) % kChunk;
         n -= chunk;
     }
-    return true;
 }
 
-void ChorusIntReference::turnSweeps()
+void ChorusIntReference::skipSmoothed(int n)
+{
+    skipRamp(n);
+    while (n > 0)
+    {
+        const int chunk = std::min(n, kChunk - m_chunkPhase);
+        m_writeIndex = (m_writeIndex - 2 * uint32_t(chunk)) & kDelayMask;
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            if (!m_orbits[pair].settled)
+            {
+                stepSmoothers(pair, chunk);
+                continue;
+            }
+            for (int k = 2 * pair; k < 2 * pair + 2; ++k)
+                m_tapPosition[k] += 2 * int64_t(chunk) * m_tapIncrement[k];
+        }
+        if (completesChunk(chunk))
+        {
+            const unsigned periodBegins = turnSweeps();
+            for (int pair = 0; pair < 2; ++pair)
+                chunkEnd(pair, ((periodBegins >> pair) & 1) != 0);
+        }
+        m_chunkPhase = (m_chunkPhase + chunk) % kChunk;
+        n -= chunk;
+    }
+}
+
+void ChorusIntReference::stepSmoothers(int pair, int n)
+{
+    // As the reads step them, sample by sample; the reads themselves are
+    // left out.
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        for (int k = 2 * pair; k < 2 * pair + 2; ++k)
+        {
+            m_tapSmooth[k].process(float(m_tapPosition[k]));
+            m_tapPosition[k] += m_tapIncrement[k];
+        }
+    }
+}
+
+void ChorusIntReference::chunkEnd(int pair, bool periodBegins)
+{
+    Orbit& orbit = m_orbits[pair];
+    if (orbit.settled)
+    {
+        if (++orbit.at == orbit.length)
+            orbit.at = 0;
+        return;
+    }
+    float* states = orbitStates(pair);
+    const float now[2] = {m_tapSmooth[2 * pair].state(), m_tapSmooth[2 * pair + 1].state()};
+    const int64_t* positions = m_tapPosition + 2 * pair;
+    if (periodBegins)
+    {
+        // The period that ended began where this one does, to the bit: the
+        // states repeat from here on.
+        if (orbit.started && orbit.at <= kMostOrbitChunks && std::memcmp(states, now, sizeof now) == 0 &&
+            orbit.start[0] == positions[0] && orbit.start[1] == positions[1])
+        {
+            orbit.settled = true;
+            orbit.length = orbit.at;
+            orbit.at = 0;
+            return;
+        }
+        std::memcpy(states, now, sizeof now);
+        orbit.start[0] = positions[0];
+        orbit.start[1] = positions[1];
+        orbit.started = true;
+        orbit.at = 1;
+        return;
+    }
+    if (!orbit.started)
+        return;
+    if (orbit.at < kMostOrbitChunks)
+        std::memcpy(states + 2 * orbit.at, now, sizeof now);
+    ++orbit.at;
+}
+
+void ChorusIntReference::catchUpSmoothers()
+{
+    for (int pair = 0; pair < 2; ++pair)
+    {
+        Orbit& orbit = m_orbits[pair];
+        if (orbit.settled)
+        {
+            // The states at the last chunk end, then the frames since, the
+            // positions wound back to where that chunk ended.
+            const float* states = orbitStates(pair) + 2 * orbit.at;
+            const int64_t frames = 2 * int64_t(m_chunkPhase);
+            for (int k = 2 * pair; k < 2 * pair + 2; ++k)
+            {
+                m_tapSmooth[k].setState(states[k - 2 * pair]);
+                m_tapPosition[k] -= frames * m_tapIncrement[k];
+            }
+            stepSmoothers(pair, m_chunkPhase);
+        }
+        orbit = Orbit();
+    }
+}
+
+unsigned ChorusIntReference::turnSweeps()
 {
     // The rising tap of each pair turns the sweep at the upper bound; the
-    // falling one mirrors it around the base delay.
+    // falling one mirrors it around the base delay. A pair's period begins
+    // where its first tap turns down, or at every chunk end of a sweep that
+    // stands still.
+    unsigned periodBegins = 0;
     for (int pair = 0; pair < 4; pair += 2)
     {
         int rising = m_tapIncrement[pair] > 0 ? pair : (m_tapIncrement[pair + 1] > 0 ? pair + 1 : -1);
         if (rising >= 0 && m_tapPosition[rising] > m_upperBound)
+        {
             std::swap(m_tapIncrement[pair], m_tapIncrement[pair + 1]);
+            if (rising == pair)
+                periodBegins |= 1u << (pair / 2);
+        }
+        else if (rising < 0)
+        {
+            periodBegins |= 1u << (pair / 2);
+        }
     }
+    return periodBegins;
 }

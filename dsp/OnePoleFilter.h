@@ -17,6 +17,7 @@ public:
 
     void flushDenormals() { m_s = (m_s + 1e-16f) - 1e-16f; }
     float state() const { return m_s; }
+    void setState(float s) { m_s = s; }
 
 private:
     friend class OnePoleFilterPair;

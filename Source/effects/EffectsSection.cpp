@@ -155,17 +155,12 @@ void EffectsSection::process(ControlCue<VoiceEvent>& cue, const float* mix, floa
         }
         const int end = m_heldEvent.isEmpty() ? frames : timeOf(m_heldEvent);
         // The chorus's sweep moves on through the rest, so that the next
-        // sound meets it where it would have; one that cannot skip wakes
-        // the section.
+        // sound meets it where it would have.
         const bool chorusInChain = m_effectsActive != 0 && (m_activeMask & ChorusInChain) != 0;
         if (m_resting && mixSilent && chorusInChain)
         {
-            if (!m_chorus->skip(end - position))
-            {
-                m_resting = false;
-                m_quietSamples = 0;
-            }
-            else if (!m_chorus->isRunning())
+            m_chorus->skip(end - position);
+            if (!m_chorus->isRunning())
             {
                 // A ramp down to nothing ended: the chorus leaves the chain
                 // as it would have while processing.
@@ -206,11 +201,6 @@ void EffectsSection::watchForRest(const float* outLeft, const float* outRight, i
     }
     if (m_resting)
         return;
-    if (m_effectsActive != 0 && (m_activeMask & ChorusInChain) != 0 && !m_chorus->canSkip())
-    {
-        m_quietSamples = 0;
-        return;
-    }
     // Accumulated outputs hold the host's sound as well: only this block's
     // own share would tell, so the peak errs towards sound.
     float peak = m_echo->takeWrittenPeak();
