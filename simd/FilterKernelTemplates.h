@@ -106,6 +106,32 @@ KERNEL_BINARY(rotateHalves, upperThenLower)
 
 #undef KERNEL_BINARY
 
+// Per lane: ifAbove where x lies above limit or is a NaN, else otherwise.
+KERNEL_INLINE __m128 pickAboveSse(__m128 x, __m128 limit, __m128 ifAbove, __m128 otherwise)
+{
+    const __m128 above = _mm_cmpnle_ps(x, limit);
+    return _mm_or_ps(_mm_and_ps(above, ifAbove), _mm_andnot_ps(above, otherwise));
+}
+
+// One operation of four operands, for the vector types of one, two and four
+// registers.
+#define KERNEL_QUATERNARY_FOR(One, Two, Four, name, operation)                                                         \
+    KERNEL_INLINE One name(One x, One y, One z, One w)                                                                 \
+    {                                                                                                                  \
+        return {operation(x.a, y.a, z.a, w.a)};                                                                        \
+    }                                                                                                                  \
+    KERNEL_INLINE Two name(Two x, Two y, Two z, Two w)                                                                 \
+    {                                                                                                                  \
+        return {operation(x.a, y.a, z.a, w.a), operation(x.b, y.b, z.b, w.b)};                                         \
+    }                                                                                                                  \
+    KERNEL_INLINE Four name(Four x, Four y, Four z, Four w)                                                            \
+    {                                                                                                                  \
+        return {operation(x.a, y.a, z.a, w.a), operation(x.b, y.b, z.b, w.b), operation(x.c, y.c, z.c, w.c),           \
+                operation(x.d, y.d, z.d, w.d)};                                                                        \
+    }
+
+KERNEL_QUATERNARY_FOR(V1, V2, V4, pickAbove, pickAboveSse)
+
 template <class V>
 KERNEL_INLINE V splat(__m128 x);
 
@@ -174,6 +200,15 @@ constexpr int pairsOf()
 template <class V>
 using One = typename V::One;
 
+// Groups of one or two registers wait for each pass's chain of dependent
+// steps; in groups of four the units are what is short, and a step that
+// saves time on the chain at the cost of more operations does not pay.
+template <class V>
+constexpr bool waitsOnChain()
+{
+    return sizeof(V) / sizeof(One<V>) <= 2;
+}
+
 // A vector's first register: of a value splat over all of them, the value.
 template <class V>
 KERNEL_INLINE One<V> firstOf(const V& x)
@@ -213,6 +248,8 @@ struct Limits
 {
     V overshootUpper, lowPassIntegratorUpper, bandPassIntegratorUpper, highPassUpper, bandPassBias, lowPassBias;
     V overshootLower, lowPassIntegratorLower, bandPassIntegratorLower, highPassLower, bandPassFloor, lowPassFloor;
+    // The band-pass output of an integrator at its upper limit.
+    V bandPassTop;
 };
 
 template <class V>
@@ -220,10 +257,19 @@ KERNEL_INLINE Limits<V> loadLimits(int group)
 {
     const FilterLimitVector* v = FilterLimitTable + group;
     auto at = [v](int i) { return splat<V>(_mm_load_ps(v[i].lane)); };
-    return {at(kLimitOvershootUpper),  at(kLimitLowPassIntegratorUpper), at(kLimitBandPassIntegratorUpper),
-            at(kLimitHighPassUpper),   at(kLimitBandPassBias),           at(kLimitLowPassBias),
-            at(kLimitOvershootLower),  at(kLimitLowPassIntegratorLower), at(kLimitBandPassIntegratorLower),
-            at(kLimitHighPassLower),   at(kLimitBandPassFloor),          at(kLimitLowPassFloor)};
+    return {at(kLimitOvershootUpper),
+            at(kLimitLowPassIntegratorUpper),
+            at(kLimitBandPassIntegratorUpper),
+            at(kLimitHighPassUpper),
+            at(kLimitBandPassBias),
+            at(kLimitLowPassBias),
+            at(kLimitOvershootLower),
+            at(kLimitLowPassIntegratorLower),
+            at(kLimitBandPassIntegratorLower),
+            at(kLimitHighPassLower),
+            at(kLimitBandPassFloor),
+            at(kLimitLowPassFloor),
+            maxOf(sub(at(kLimitBandPassIntegratorUpper), at(kLimitBandPassBias)), at(kLimitBandPassFloor))};
 }
 
 // The state block's vectors, kept in registers for the length of a run.
@@ -253,6 +299,21 @@ KERNEL_INLINE V clamp(V x, V upper, V lower)
     return maxOf(minOf(x, upper), lower);
 }
 
+// x - clamp(x, upper, lower), the part of x beyond its bounds. A group that
+// waits on its chain takes it in one operation less on the chain and one
+// more in all, exactly the same: inside the bounds both parts are +0, beyond
+// one of them its part is the same difference, and a NaN passes through
+// either part (a maximum or minimum returns its second operand when one is a
+// NaN).
+template <class V>
+KERNEL_INLINE V beyond(V x, V upper, V lower)
+{
+    if (!waitsOnChain<V>())
+        return sub(x, clamp(x, upper, lower));
+    const V zero = splat<V>(_mm_setzero_ps());
+    return add(maxOf(zero, sub(x, upper)), minOf(zero, sub(x, lower)));
+}
+
 // One pass of all filters; the operation order is part of the result.
 // Returns per lane the output the mode uses (lanes 0-1 filter A, 2-3 B).
 template <int UseA, int UseB, class V>
@@ -261,7 +322,7 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k)
     const V gain = splat<V>(_mm_set1_ps(kOvershootGain));
     const V weight = splat<V>(_mm_set1_ps(kOvershootWeight));
     const V t = addOnMultipliers(s.overshoots, s.bandPassOutputs);
-    const V u = mul(sub(t, clamp(t, k.overshootUpper, k.overshootLower)), gain);
+    const V u = mul(beyond(t, k.overshootUpper, k.overshootLower), gain);
     s.lowPassIntegrators = clamp(addOnMultipliers(s.lowPassIntegrators, mul(s.cutoffs, s.bandPassOutputs)),
                                  k.lowPassIntegratorUpper, k.lowPassIntegratorLower);
     const V v = addOnMultipliers(mul(sub(s.bandPassOutputs, mul(weight, u)), s.dampings), u);
@@ -269,13 +330,18 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k)
     const V h = sub(subOnMultipliers(x, v), l);
     const V hc = clamp(h, k.highPassUpper, k.highPassLower);
     s.overshoots = sub(h, hc);
-    const V bandPassBelowTop = minOf(addOnMultipliers(s.bandPassIntegrators, mul(s.cutoffs, hc)),
-                                     k.bandPassIntegratorUpper);
+    const V raised = addOnMultipliers(s.bandPassIntegrators, mul(s.cutoffs, hc));
+    const V bandPassBelowTop = minOf(raised, k.bandPassIntegratorUpper);
     s.bandPassIntegrators = maxOf(bandPassBelowTop, k.bandPassIntegratorLower);
     // The integrator's lower bound less the bias lies below the floor, so the
     // output is the same without waiting for that bound: the next pass starts
-    // one operation earlier.
-    const V b = maxOf(sub(bandPassBelowTop, k.bandPassBias), k.bandPassFloor);
+    // one operation earlier. Above the upper bound (or for a NaN, which the
+    // bound's minimum replaces) it is that of the bound: a group that waits
+    // on its chain picks it rather than waiting for the minimum, a further
+    // operation earlier for a few more.
+    const V b = waitsOnChain<V>() ? pickAbove(raised, k.bandPassIntegratorUpper, k.bandPassTop,
+                                              maxOf(sub(raised, k.bandPassBias), k.bandPassFloor))
+                                  : maxOf(sub(bandPassBelowTop, k.bandPassBias), k.bandPassFloor);
     s.bandPassOutputs = b;
     const V a = UseA == kLowPass ? l : (UseA == kBandPass ? b : hc);
     if (UseA == UseB)
@@ -344,7 +410,7 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k, Watch<V>& w)
         const V weight = splat<V>(_mm_set1_ps(kOvershootWeight));
         // With no overshoot the full pass's sum t is the band-pass output, but
         // for the sign of a zero, which its clamp and difference do not keep.
-        const V u = mul(sub(b0, clamp(b0, k.overshootUpper, k.overshootLower)), gain);
+        const V u = mul(beyond(b0, k.overshootUpper, k.overshootLower), gain);
         // The low-pass integrator does reach its upper limit now and then;
         // its clamp lies off the chain.
         s.lowPassIntegrators = minOf(add(s.lowPassIntegrators, mul(s.cutoffs, b0)), k.lowPassIntegratorUpper);
