@@ -1159,6 +1159,14 @@ void Echo::clear()
     }
 }
 
+float Echo::loudestWet() const
+{
+    float loudest = 0.0f;
+    for (const Channel& channel : m_channels)
+        loudest = std::max({loudest, std::fabs(channel.wet.value()), std::fabs(channel.wet.target())});
+    return loudest;
+}
+
 float Echo::takeWrittenPeak()
 {
     const float peak = m_writtenPeak;

@@ -22,9 +22,9 @@ constexpr std::int64_t kDelayTempoFromHost = 31;
 constexpr float kVolumeScale = 0.125f;
 constexpr float kInitialGain = 0.5f;
 
-// What is left of a sound below this, at the outputs or in the echo's
-// memory, is far below hearing: the chain may rest.
-constexpr float kInaudible = 1e-7f;
+// What is left of a sound below this (about -90 dBFS), at the outputs or as
+// the echo's memory would sound there, cannot be heard: the chain may rest.
+constexpr float kInaudible = 3e-5f;
 
 // Bits of the active mask.
 constexpr std::int64_t ChorusInChain = 1;
@@ -203,7 +203,7 @@ void EffectsSection::watchForRest(const float* outLeft, const float* outRight, i
         return;
     // Accumulated outputs hold the host's sound as well: only this block's
     // own share would tell, so the peak errs towards sound.
-    float peak = m_echo->takeWrittenPeak();
+    float peak = m_echo->takeWrittenPeak() * m_echo->loudestWet();
     for (int i = 0; i < frames; ++i)
         peak = std::max({peak, std::fabs(outLeft[i]), std::fabs(outRight[i])});
     if (!(peak < kInaudible))
