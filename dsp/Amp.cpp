@@ -72,6 +72,15 @@ void Amp::setPan(float pan)
     m_rampCount = length;
 }
 
+void Amp::endRestAtFloor()
+{
+    if (m_stage != kSustain || m_gateHeld || m_startPending || m_level > m_pSettings->floor())
+        return;
+    m_level = 0.0f;
+    m_segment = 0;
+    enter(kIdle);
+}
+
 void Amp::attackChanged()
 {
     if (m_stage == kAttack)

@@ -44,6 +44,8 @@ std::int64_t clampLevel(std::int64_t level)
 }
 
 constexpr std::int64_t kLfoCodes = 4;
+// The third source's pink noise.
+constexpr std::int32_t kThirdSourcePink = 2;
 // The filter's glide targets run 0..255.
 constexpr float kFilterTargetTop = 255.0f;
 // The separation parameter's range in semitones.
@@ -328,7 +330,11 @@ bool Voice::process(ControlCue<VoiceEvent>* cues, float** inputs, float* mix, in
     m_pMixer->process(static_cast<int>(samples), static_cast<int>(m_carry), m_renderMask);
     m_filterBank.process(m_renderMask, m_carry, samples);
     const bool sounding = (m_renderMask[0] | m_renderMask[1]) != 0;
-    m_ampBank.process(cues[0], mix, frames, m_renderMask, groupMasks, groupLevels, m_carry);
+    skipFloorVoices();
+    // Pink noise runs through one filter for all voices, voice after voice:
+    // a voice left out would change the others'.
+    const bool floorRests = m_oscillatorSettings.wave[2] != kThirdSourcePink;
+    m_ampBank.process(cues[0], mix, frames, m_renderMask, groupMasks, groupLevels, m_carry, floorRests);
 
     m_carry -= samples;
     if (m_carry < 0)
@@ -482,6 +488,18 @@ bool Voice::reachesGroups(const VoiceEvent& event) const
     probeLfo.bind(&probe);
     probeLfo.setClockPeriod(event.value & 0xFFFFFF, event.time);
     return probe.increment != parameters.increment;
+}
+
+void Voice::skipFloorVoices()
+{
+    // Held at the floor, a voice is not rendered, but its phases and noise
+    // move on, so that it sounds the same when it rises again.
+    const std::uint64_t* floor = m_ampBank.floorVoices();
+    if (m_blockTicks <= 0 || (floor[0] | floor[1]) == 0)
+        return;
+    for (int v = 0; v < kVoices; ++v)
+        if (isSet(floor, v) && !isSet(m_renderMask, v))
+            m_pOscillators->skipVoice(v, m_blockTicks);
 }
 
 void Voice::carryLeadIn(const std::uint64_t* rendered)

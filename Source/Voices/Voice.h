@@ -148,6 +148,7 @@ private:
     void settleFilter();
     void filterGlideTick();
     void carryLeadIn(const std::uint64_t* rendered);
+    void skipFloorVoices();
     void beginRest();
     // Nothing sounds and no group moves but in ways a skip catches up with:
     // the groups may sleep through the ticks that follow.
