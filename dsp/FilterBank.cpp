@@ -156,6 +156,10 @@ void FilterBank::process(const std::uint64_t* renderMask, std::int64_t carry, st
 {
     if (m_buffers[0] == nullptr || samples <= 0)
         return;
+    // Nothing to filter, and every slot already starts afresh when it is
+    // next rendered.
+    if ((renderMask[0] | renderMask[1]) == 0 && m_allStarting)
+        return;
     // The tick in progress comes first; the rest of the block starts new
     // ticks. A block that ends before the tick in progress does starts none.
     const bool insideFrame = samples <= carry;
