@@ -10,6 +10,7 @@
 #include "dsp/FilterConstants.h"
 #include "simd/FilterKernels.h"
 
+#include <algorithm>
 #include <emmintrin.h>
 
 namespace
@@ -480,9 +481,12 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
 // A group that reached a limit is likely to reach it again soon: it filters
 // this many stretches in full before it tries the quick passes again, and
 // after a band-pass output beyond the overshoot threshold this many in
-// quick passes before it tries the quicker ones.
+// quick passes before it tries the quicker ones, twice as many after each
+// further failed try (a resonant sound fails nearly every one), up to this
+// many doublings.
 constexpr float kFullStretchesAfterLimit = 64.0f;
 constexpr float kQuickStretchesAfterOvershoot = 16.0f;
+constexpr float kMostQuickerFailuresCounted = 6.0f;
 
 template <class V>
 KERNEL_INLINE void stepCoefficients(Lanes<V>& s, V cutoffSteps, V dampingSteps)
@@ -661,23 +665,27 @@ KERNEL_INLINE void runFourPole(Lanes<V>& s, const Limits<V>& k, const Io<V>& io,
     keepLanes(s, lanesA, kept);
 }
 
-// A run works on copies of the state and the limits, which the compiler can
-// then keep in registers: the output stores could otherwise reach anything
-// behind a pointer or a reference.
 // One stretch in the given pass; false, with the state as it was, when the
-// pass's conditions failed somewhere in it.
+// pass's conditions failed somewhere in it. A function of its own, on its
+// own copies: each pass's loop then gets the registers to itself, which
+// matters where the group's state does not fit in them.
 template <int UseA, int UseB, bool FourPole, int Pass, class V>
-KERNEL_INLINE bool stretchIn(Lanes<V>& s, const Limits<V>& k, const Io<V>& io, std::int64_t steps)
+__attribute__((noinline)) bool stretchIn(Lanes<V>& state, const Limits<V>& limits, const Io<V>& ioIn,
+                                         std::int64_t steps)
 {
-    const Lanes<V> before = s;
+    Lanes<V> s = state;
+    const Limits<V> k = limits;
+    const Io<V> io = ioIn;
     Watch<V> w = startWatch(k);
     if (FourPole)
         runFourPole<UseA, UseB, Pass>(s, k, io, steps, w);
     else
         runParallel<UseA, UseB, Pass>(s, k, io, steps, w);
     if (Pass == kFull || withinLimits<Pass>(w, k, s))
+    {
+        state = s;
         return true;
-    s = before;
+    }
     return false;
 }
 
@@ -691,6 +699,7 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
     Lanes<V> s = state;
     float& fullStretches = pairs[0].state->tierStretches[0];
     float& quickStretches = pairs[0].state->tierStretches[1];
+    float& quickerFailures = pairs[0].state->tierStretches[2];
     alignas(16) float sink[kFrameSamples];
     while (steps > 0)
     {
@@ -706,9 +715,15 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
             if (quickStretches > 0.0f)
                 quickStretches -= 1.0f;
             else if (stretchIn<UseA, UseB, FourPole, kQuicker>(s, k, io, stretch))
+            {
                 done = true;
+                quickerFailures = 0.0f;
+            }
             else
-                quickStretches = kQuickStretchesAfterOvershoot;
+            {
+                quickStretches = kQuickStretchesAfterOvershoot * (1 << static_cast<int>(quickerFailures));
+                quickerFailures = std::min(quickerFailures + 1.0f, kMostQuickerFailuresCounted);
+            }
             if (!done && !(done = stretchIn<UseA, UseB, FourPole, kQuick>(s, k, io, stretch)))
                 fullStretches = kFullStretchesAfterLimit;
         }
