@@ -579,36 +579,34 @@ void measureFiveNotes(const BenchmarkSubject& ours, const BenchmarkSubject* peer
 }
 
 // 1 to 16 notes, each one voice, the peer's runs taken in turn with ours.
+// The counts are measured in rounds, each round over all of them: a stretch
+// in which the machine runs slow then falls on every count of one round,
+// not on all runs of a few neighbouring counts.
 void measureVoiceCounts(const BenchmarkSubject& ours, const BenchmarkSubject* peer, const ChordBenchmark::Case& c,
                         int repeats)
 {
     std::vector<int> notes;
     for (int i = 0; i < kMostVoiceCount; ++i)
         notes.push_back(36 + 3 * i);
-    std::vector<double> costs;
+    std::vector<double> costs(kMostVoiceCount, -1.0), peerCosts(kMostVoiceCount, -1.0);
+    auto keepLeast = [](double& best, double value) { best = best < 0.0 ? value : std::min(best, value); };
+    for (int r = 0; r < repeats; ++r)
+        for (int voices = 1; voices <= kMostVoiceCount; ++voices)
+        {
+            const std::vector<int> chord(notes.begin(), notes.begin() + voices);
+            keepLeast(costs[voices - 1],
+                      ChordBenchmark::heldPercent(ours, ChordBenchmark::Sound{-1, ours.onePerNote}, chord, c));
+            if (peer)
+                keepLeast(peerCosts[voices - 1],
+                          ChordBenchmark::heldPercent(*peer, ChordBenchmark::Sound{-1, peer->onePerNote}, chord, c));
+        }
     std::printf("  %-6s | %7s | %7s %9s\n", "voices", "CPU%", "peer%", "ours/peer");
     for (int voices = 1; voices <= kMostVoiceCount; ++voices)
     {
-        const std::vector<int> chord(notes.begin(), notes.begin() + voices);
-        double best = -1.0, peerBest = -1.0;
-        for (int r = 0; r < repeats; ++r)
-        {
-            const double percent =
-                ChordBenchmark::heldPercent(ours, ChordBenchmark::Sound{-1, ours.onePerNote}, chord, c);
-            best = best < 0.0 ? percent : std::min(best, percent);
-            if (peer)
-            {
-                const double p =
-                    ChordBenchmark::heldPercent(*peer, ChordBenchmark::Sound{-1, peer->onePerNote}, chord, c);
-                peerBest = peerBest < 0.0 ? p : std::min(peerBest, p);
-            }
-        }
-        costs.push_back(best);
-        std::printf("  %-6d | %6.3f%% |", voices, best);
+        std::printf("  %-6d | %6.3f%% |", voices, costs[voices - 1]);
         if (peer)
-            std::printf(" %6.3f%% %9.3f", peerBest, best / peerBest);
+            std::printf(" %6.3f%% %9.3f", peerCosts[voices - 1], costs[voices - 1] / peerCosts[voices - 1]);
         std::printf("\n");
-        std::fflush(stdout);
     }
     double worstRise = 0.0;
     int fewer = 1, more = 1;
@@ -699,7 +697,7 @@ void measureChords(const Options& options, const BenchmarkSubject& ours, const B
     std::fflush(stdout);
     measureFiveNotes(ours, peer, c, repeats);
     std::printf("\n1 to %d notes, one voice each: ours the default patch at \"Poly 16\" without unison, the peer "
-                "its patch\n",
+                "its patch;\nthe runs in rounds over all counts\n",
                 kMostVoiceCount);
     std::fflush(stdout);
     measureVoiceCounts(ours, peer, c, repeats);
