@@ -9,8 +9,18 @@
 class OnePoleFilterPair
 {
 public:
-    OnePoleFilterPair(const OnePoleFilter& first, const OnePoleFilter& second);
-    void store(OnePoleFilter& first, OnePoleFilter& second) const;
+    // Inline, as is all of it: a loop that steps a pair it made keeps the
+    // pair's state in registers only while the pair's address goes nowhere.
+    OnePoleFilterPair(const OnePoleFilter& first, const OnePoleFilter& second)
+        : m_s(_mm_setr_ps(first.m_s, second.m_s, 0.0f, 0.0f)), m_c(_mm_setr_ps(first.m_c, second.m_c, 0.0f, 0.0f))
+    {
+    }
+
+    void store(OnePoleFilter& first, OnePoleFilter& second) const
+    {
+        first.m_s = _mm_cvtss_f32(m_s);
+        second.m_s = _mm_cvtss_f32(_mm_shuffle_ps(m_s, m_s, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
 
     __m128 process(__m128 x)
     {

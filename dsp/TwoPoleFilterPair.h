@@ -12,8 +12,25 @@
 class TwoPoleFilterPair
 {
 public:
-    TwoPoleFilterPair(const TwoPoleFilter& first, const TwoPoleFilter& second);
-    void store(TwoPoleFilter& first, TwoPoleFilter& second) const;
+    // Inline, as is all of it: a loop that steps a pair it made keeps the
+    // pair's state in registers only while the pair's address goes nowhere.
+    TwoPoleFilterPair(const TwoPoleFilter& first, const TwoPoleFilter& second)
+        : m_gain(_mm_setr_pd(first.m_gain, second.m_gain)), m_a1(_mm_setr_pd(first.m_a1, second.m_a1)),
+          m_a2(_mm_setr_pd(first.m_a2, second.m_a2)),
+          m_a1LessTwo(_mm_setr_pd(double(first.m_a1) - 2.0, double(second.m_a1) - 2.0)),
+          m_a2LessOne(_mm_setr_pd(double(first.m_a2) - 1.0, double(second.m_a2) - 1.0)),
+          m_y1(_mm_setr_ps(first.m_y1, second.m_y1, 0.0f, 0.0f)),
+          m_y2(_mm_setr_ps(first.m_y2, second.m_y2, 0.0f, 0.0f))
+    {
+    }
+
+    void store(TwoPoleFilter& first, TwoPoleFilter& second) const
+    {
+        first.m_y1 = _mm_cvtss_f32(m_y1);
+        first.m_y2 = _mm_cvtss_f32(m_y2);
+        second.m_y1 = _mm_cvtss_f32(_mm_shuffle_ps(m_y1, m_y1, _MM_SHUFFLE(1, 1, 1, 1)));
+        second.m_y2 = _mm_cvtss_f32(_mm_shuffle_ps(m_y2, m_y2, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
 
     __m128 process(__m128 x)
     {
