@@ -63,6 +63,9 @@ constexpr double kTargetChordRatio = 0.5;
 constexpr double kTargetVoiceCountRise = 0.05;
 constexpr double kTargetRestPercent = 0.02;
 constexpr int kQuickChordRepeats = 1;
+// Each held chord costs a tenth of a second of CPU or so: runs are cheap,
+// and the machine's slow stretches last seconds.
+constexpr int kChordRepeats = 5;
 
 struct Options
 {
@@ -94,7 +97,7 @@ struct Options
     // --quick.
     int actions = -1;
     bool actionsOnly = false;
-    // Runs of each held chord and rest; 0 measures none, negative: 3, or 1
+    // Runs of each held chord and rest; 0 measures none, negative: 5, or 1
     // with --quick.
     int chords = -1;
     bool chordsOnly = false;
@@ -128,7 +131,7 @@ void usage(std::FILE* out)
                  "  --actions-only     the action figures alone\n"
                  "  --chords R         runs of each held chord (five notes on factory programs, 1 to 16 voices)\n"
                  "                     and of each factory program's rest, the best kept, 0 for none, at most 100\n"
-                 "                     (default 3, with --quick 1)\n"
+                 "                     (default 5, with --quick 1)\n"
                  "  --chords-only      the chord and rest figures alone\n"
                  "  --help, -h         print this\n",
                  kDefaultPeer);
@@ -510,7 +513,7 @@ int chordRepeats(const Options& options)
 {
     if (options.chords >= 0)
         return options.chords;
-    return options.quick ? kQuickChordRepeats : 3;
+    return options.quick ? kQuickChordRepeats : kChordRepeats;
 }
 
 // The chord of the held-chord figures and of the rests, on MIDI channel 1.
