@@ -447,6 +447,13 @@ bool Zentrova::inputsSilent(float** inputs, VstInt32 sampleFrames)
     return true;
 }
 
+void Zentrova::setRestAllowed(bool allowed)
+{
+    m_restAllowed.store(allowed, std::memory_order_relaxed);
+    if (m_pVoice)
+        m_pVoice->setRestAllowed(allowed);
+}
+
 bool Zentrova::mayRest(float** inputs, VstInt32 sampleFrames, bool sounding) const
 {
     return !sounding && m_restAllowed.load(std::memory_order_relaxed) && m_effectsSection.isResting() &&

@@ -264,7 +264,7 @@ public:
     // no events then costs next to nothing and is exact zero, and the first
     // event wakes it as if it had played on. Off keeps every block worked
     // through, for comparisons.
-    void setRestAllowed(bool allowed) { m_restAllowed.store(allowed, std::memory_order_relaxed); }
+    void setRestAllowed(bool allowed);
     bool isResting() const { return m_engineResting; }
 
 protected:

@@ -103,6 +103,15 @@ void Amp::setPan(float pan)
     m_rampCount = length;
 }
 
+void Amp::endRestAtFloor()
+{
+    if (m_stage != kSustain || m_gateHeld || m_startPending || m_level > m_pSettings->floor())
+        return;
+    m_level = 0.0f;
+    m_segment = 0;
+    enter(kIdle);
+}
+
 void Amp::attackChanged()
 {
     if (m_stage == kAttack)
@@ -237,9 +246,24 @@ int Amp::fall(const float* input, float* output, int count, bool accumulate, con
             multiplier = table[segment];
             continue;
         }
-        level = std::max(level * multiplier, stopLevel);
-        emit(level * input[n], output + 2 * n, accumulate, gains);
-        ++n;
+        // Within the segment each sample waits for the last one's product
+        // only: the stop and the bound are tests that leave the loop.
+        while (n < count)
+        {
+            const float next = level * multiplier;
+            if (!(next > stopLevel))
+            {
+                level = std::max(next, stopLevel);
+                emit(level * input[n], output + 2 * n, accumulate, gains);
+                ++n;
+                break;
+            }
+            level = next;
+            emit(level * input[n], output + 2 * n, accumulate, gains);
+            ++n;
+            if (level <= bound && segment > 1)
+                break;
+        }
     }
     m_level = level;
     m_segment = segment;

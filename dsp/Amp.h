@@ -63,6 +63,17 @@ public:
     // left and right), written or, with accumulate, added.
     void render(const float* input, float* output, int count, bool accumulate);
 
+    // Held in its sustain at the floor, some 82 dB down: nothing here moves
+    // until an event does, and what it would give is not worth rendering.
+    bool restsAtFloor() const
+    {
+        return m_stage == kSustain && m_gateHeld && !m_startPending && !m_sustainChanged &&
+               m_level <= m_pSettings->floor();
+    }
+    // Let go while it rested at the floor: its release ends at once, as
+    // rendering it would have ended it.
+    void endRestAtFloor();
+
     Stage stage() const { return static_cast<Stage>(m_stage); }
     float level() const { return m_level; }
     bool startPending() const { return m_startPending; }

@@ -9,9 +9,11 @@
 
 namespace
 {
-// The delay line is a power of two in frames; the spare bytes let the
-// interpolating reader run over the end without a test.
+// The delay line is a power of two in frames; the spare bytes hold the
+// first frames again, so that the interpolating reader runs over the end
+// without a test.
 constexpr std::size_t kDelayLineBytes = Chorus::kDelayFrames * 2 * sizeof(float) + 32;
+static_assert(Chorus::kMirroredFrames * 2 * sizeof(float) <= 32, "room for the repeated frames");
 
 constexpr float kSmoothingHz = 3.0f;
 

@@ -39,6 +39,9 @@ public:
     bool isRunning() const { return m_running; }
 
     static constexpr int kDelayFrames = 65536;
+    // Repeated after the line's end, so that an interpolating read finds
+    // its four frames in a row.
+    static constexpr uint32_t kMirroredFrames = 3;
     static constexpr uint32_t kDelayMask = kDelayFrames - 1;
     static constexpr int kChunk = 128;
     static constexpr int kHighestMode = 5;

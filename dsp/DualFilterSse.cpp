@@ -14,15 +14,19 @@ namespace
 // A group size and its kernels.
 using GroupKernels = std::pair<int, const FilterGroupKernel*>;
 
-// The group sizes of a path, largest first; what is left after the smallest
-// goes alone.
+// The group sizes of a path, largest first. A call costs about as much for
+// one pair as for a whole group, its passes being one long chain of
+// dependent steps: what is left after the largest groups goes in one group
+// of the smallest size that holds it, filled up with idle pairs, and a pair
+// left alone in a single kernel. Four and two pairs run best on eight-lane
+// vectors, also on the sixteen-lane path.
 const GroupKernels kSixteenLanes[] = {{kFilterWidePairs, FilterWideKernelTable},
                                       {kFilterHalfWidePairs, FilterHalfWideKernelTable},
-                                      {4, FilterFourPairKernelTable},
-                                      {2, FilterTwoPairKernelTable}};
+                                      {kFilterHalfAvx2Pairs, FilterHalfAvx2KernelTable},
+                                      {kFilterQuarterAvx2Pairs, FilterQuarterAvx2KernelTable}};
 const GroupKernels kEightLanes[] = {{kFilterAvx2Pairs, FilterAvx2KernelTable},
                                     {kFilterHalfAvx2Pairs, FilterHalfAvx2KernelTable},
-                                    {2, FilterTwoPairKernelTable}};
+                                    {kFilterQuarterAvx2Pairs, FilterQuarterAvx2KernelTable}};
 const GroupKernels kFourLanes[] = {{4, FilterFourPairKernelTable}, {2, FilterTwoPairKernelTable}};
 
 struct GroupSizes
@@ -42,6 +46,32 @@ GroupSizes groupSizes(SimdPath path)
     default:
         return {kFourLanes, static_cast<int>(std::size(kFourLanes))};
     }
+}
+
+// The smallest group of the path that holds count pairs.
+const GroupKernels& groupFor(const GroupSizes& sizes, int count)
+{
+    const GroupKernels* fit = sizes.first;
+    for (const GroupKernels* g = sizes.first; g != sizes.first + sizes.count; ++g)
+        if (g->first >= count)
+            fit = g;
+    return *fit;
+}
+
+// What a pair that only fills a group starts from: a started filter of the
+// mode on silence, which stays where it is.
+void makeIdle(FilterKernelState& idle, const FilterKernelState& model, int mode)
+{
+    idle = FilterKernelState();
+    const bool fourPole = isFourPoleMode(mode);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float bias = (lane >= 2 && fourPole) ? 2.0f * kFilterBias : kFilterBias;
+        idle.bandPassIntegrators[lane] = bias;
+        idle.lowPassIntegrators[lane] = bias;
+    }
+    idle.coefficientTable = model.coefficientTable;
+    idle.dampingTable = model.dampingTable;
 }
 } // namespace
 
@@ -67,7 +97,7 @@ void DualFilterSse::startSlot(int slot, int mode)
         const float bias = (lane >= 2 && fourPole) ? 2.0f * kFilterBias : kFilterBias;
         m_state.bandPassIntegrators[lane] = bias;
         m_state.lowPassIntegrators[lane] = bias;
-        m_state.fullStretches[lane] = 0.0f;
+        m_state.tierStretches[lane] = 0.0f;
         m_state.bandPassOutputs[lane] = 0.0f;
         m_state.highPassOvershoots[lane] = 0.0f;
         m_state.cutoffs[lane] = 0.0f;
@@ -181,9 +211,8 @@ void DualFilterSse::processPairs(DualFilterSse* const* filters, float* const* co
     if (mode < 0 || mode > kFilterBypass)
         return;
     const GroupSizes sizes = groupSizes(path);
-    const GroupKernels* const groups = sizes.first;
+    const GroupKernels& largest = sizes.first[0];
     DenormalGuard guard;
-    const int group = groups[0].first;
     constexpr int kMostPairs = kFilterWidePairs;
     FilterKernelState* states[kMostPairs];
     float* const* groupBuffers[kMostPairs];
@@ -202,27 +231,32 @@ void DualFilterSse::processPairs(DualFilterSse* const* filters, float* const* co
         groupBuffers[waiting] = buffers[i];
         groupStreams[waiting] = streams[i];
         masks[waiting] = mask;
-        if (++waiting == group)
+        if (++waiting == largest.first)
         {
-            groups[0].second[mode](states, groupBuffers, groupStreams, masks, currentSteps, offset, newSteps, frames);
+            largest.second[mode](states, groupBuffers, groupStreams, masks, currentSteps, offset, newSteps, frames);
             waiting = 0;
         }
     }
-    // The rest in the largest groups that fit.
-    int done = 0;
-    for (const GroupKernels* g = groups + 1; g != groups + sizes.count; ++g)
+    if (waiting == 1)
     {
-        const auto& [pairs, table] = *g;
-        while (waiting - done >= pairs)
-        {
-            table[mode](states + done, groupBuffers + done, groupStreams + done, masks + done, currentSteps, offset,
-                        newSteps, frames);
-            done += pairs;
-        }
+        FilterKernelTable[masks[0] + kFilterKernelMasks * mode](states[0], groupBuffers[0], groupStreams[0],
+                                                                currentSteps, offset, newSteps, frames);
     }
-    if (done < waiting)
-        FilterKernelTable[masks[done] + kFilterKernelMasks * mode](states[done], groupBuffers[done], groupStreams[done],
-                                                                   currentSteps, offset, newSteps, frames);
+    else if (waiting > 1)
+    {
+        const GroupKernels& fit = groupFor(sizes, waiting);
+        // The idle pairs read the first pair's streams and nothing else.
+        alignas(16) FilterKernelState idle;
+        makeIdle(idle, *states[0], mode);
+        for (int j = waiting; j < fit.first; ++j)
+        {
+            states[j] = &idle;
+            groupBuffers[j] = groupBuffers[0];
+            groupStreams[j] = groupStreams[0];
+            masks[j] = 0;
+        }
+        fit.second[mode](states, groupBuffers, groupStreams, masks, currentSteps, offset, newSteps, frames);
+    }
     for (int i = 0; i < count; ++i)
         filters[i]->holdStartedRamps(newSamples);
 }

@@ -18,9 +18,9 @@ public:
 
     // The same as process on each of count filters (for the same samples and
     // mode, each with its own buffers, streams and active mask), but the
-    // pairs go through the kernels several at a time: on the vectors of the
-    // path, which only a processor that runs it may ask for (sixteen or eight
-    // at a time on sixteen lanes, eight or four on eight lanes).
+    // pairs go through the kernels several at a time, in as few calls as
+    // the path's groups allow: on the vectors of the path, which only a
+    // processor that runs it may ask for.
     static void processPairs(DualFilterSse* const* filters, float* const* const* buffers,
                              const std::uint32_t* const* const* streams, const int* activeMasks, int count,
                              std::int64_t offset, std::int64_t currentSamples, std::int64_t newSamples, int mode,

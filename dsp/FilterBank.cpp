@@ -15,20 +15,9 @@
 #include <memory>
 
 FilterBank::FilterBank()
-    : m_segments(nullptr),
-      m_segmentCount(0),
-      m_segmentCapacity(0),
-      m_filterType(kFilterBypass),
-      m_settings(),
-      m_filters(),
-      m_coefficients(),
-      m_streams(nullptr),
-      m_ticks(0),
-      m_outputStride(0),
-      m_outputs(nullptr),
-      m_buffers(),
-      m_sse(SystemInfo().hasSse()),
-      m_simdPath(SystemInfo().simdPath())
+    : m_segments(nullptr), m_segmentCount(0), m_segmentCapacity(0), m_filterType(kFilterBypass), m_settings(),
+      m_filters(), m_coefficients(), m_streams(nullptr), m_ticks(0), m_outputStride(0), m_outputs(nullptr), m_buffers(),
+      m_allStarting(false), m_sse(SystemInfo().hasSse()), m_simdPath(SystemInfo().simdPath())
 {
     try
     {
@@ -176,6 +165,10 @@ void FilterBank::process(const std::uint64_t* renderMask, std::int64_t carry, st
 {
     if (m_buffers[0] == nullptr || samples <= 0)
         return;
+    // Nothing to filter, and every slot already starts afresh when it is
+    // next rendered.
+    if ((renderMask[0] | renderMask[1]) == 0 && m_allStarting)
+        return;
     // The tick in progress comes first; the rest of the block starts new
     // ticks. A block that ends before the tick in progress does starts none.
     const bool insideFrame = samples <= carry;
@@ -220,15 +213,19 @@ void FilterBank::process(const std::uint64_t* renderMask, std::int64_t carry, st
             pairStreams[i][1] = stream(2 * pairs[i] + 1, tick);
             streams[i] = pairStreams[i];
         }
-        if (m_sse)
+        if (m_sse && count > 0)
             DualFilterSse::processPairs(sseFilters, buffers, streams, masks, count, offset, current, length, mode,
                                         m_simdPath);
         else
             for (int i = 0; i < count; ++i)
                 m_filters[pairs[i]]->process(buffers[i], streams[i], masks[i], offset, current, length, mode);
         // A slot not rendered now starts afresh when it is rendered again.
-        for (int k = 0; k < kPairs; ++k)
-            m_filters[k]->setStartMask(~static_cast<std::uint32_t>(pairMask(renderMask, k)));
+        // With nothing rendered the filters need not be touched again until
+        // something is.
+        if (count > 0 || !m_allStarting)
+            for (int k = 0; k < kPairs; ++k)
+                m_filters[k]->setStartMask(~static_cast<std::uint32_t>(pairMask(renderMask, k)));
+        m_allStarting = count == 0;
         left -= length;
         current = 0;
         tick = end;

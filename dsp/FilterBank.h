@@ -106,6 +106,8 @@ private:
     // Per voice {input, output}, so that four consecutive entries are what
     // filter k's process wants.
     float* m_buffers[2 * kVoices];
+    // Every filter's start mask is set for both slots.
+    bool m_allStarting;
     // The filters are DualFilterSse objects.
     bool m_sse;
     // ... and their groups run on the vectors of this path.

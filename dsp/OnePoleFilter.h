@@ -16,8 +16,12 @@ public:
     }
 
     void flushDenormals() { m_s = (m_s + 1e-16f) - 1e-16f; }
+    float state() const { return m_s; }
+    void setState(float s) { m_s = s; }
 
 private:
+    friend class OnePoleFilterPair;
+
     float m_s = 0.0f;
     float m_c = 0.0f;
 };

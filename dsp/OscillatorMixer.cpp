@@ -121,6 +121,8 @@ void OscillatorMixer::restart()
 
 void OscillatorMixer::process(int count, int carry, const std::uint64_t* renderMask)
 {
+    if ((renderMask[0] | renderMask[1]) == 0)
+        return;
     carry = std::clamp(carry, 0, kTickSamples); // the lead-in holds one tick
     count = std::max(count, 0);
     int lead = count;

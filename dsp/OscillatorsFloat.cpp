@@ -1,5 +1,7 @@
 #include "dsp/OscillatorsFloat.h"
 
+#include "simd/OscillatorKernels.h"
+
 #include "dsp/OscillatorsReference.h"
 #include "dsp/OscillatorsSse.h"
 #include "simd/SystemInfo.h"
@@ -57,6 +59,28 @@ void OscillatorsFloat::setSampleRate(float hostRate)
 void OscillatorsFloat::seedVoice(int voice, std::uint32_t seed)
 {
     m_noiseState[voice] = seed;
+}
+
+void OscillatorsFloat::skipVoice(int voice, int ticks)
+{
+    skipNoise(voice, ticks);
+    for (int oscillator = 0; oscillator < 2; ++oscillator)
+    {
+        std::uint32_t& phase = m_phase[oscillator][voice];
+        for (int t = 0; t < ticks; ++t)
+        {
+            // As a reader leaves it after a tick.
+            const WaveTableRead read = m_waveMipMap.getTable(oscillator, pitchAt(oscillator, voice, t));
+            const std::uint32_t step = read.step << (16 - read.shift);
+            phase = cyclePhase(tablePosition(phase, read.shift) + static_cast<std::uint32_t>(kTickSamples) * step,
+                               read.shift);
+        }
+    }
+}
+
+void OscillatorsFloat::skipNoise(int voice, int ticks)
+{
+    m_noiseState[voice] = noiseStateAfter(m_noiseState[voice], static_cast<std::uint64_t>(ticks) * kTickSamples);
 }
 
 void OscillatorsFloat::renderWhiteNoise(int voice, int firstTick, int endTick)

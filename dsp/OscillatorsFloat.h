@@ -28,8 +28,15 @@ public:
     void renderWave(int oscillator, int voice, int firstTick, int endTick) override;
 
     WaveMipMap& waveMipMap() { return m_waveMipMap; }
+    // A voice left out of the rendering of the block's first ticks moves its
+    // phases and its white noise on as those ticks would have (at the
+    // pitches of its streams), so that it takes them up where it would
+    // have been.
+    void skipVoice(int voice, int ticks);
 
 protected:
+    virtual void skipNoise(int voice, int ticks);
+
     // The readers work in table units: the index (one sample before the
     // phase) in bits 16 and up and a 16-bit fraction.
     static std::uint32_t tablePosition(std::uint32_t phase, int shift)

@@ -32,6 +32,20 @@ void OscillatorsSse::seedVoice(int voice, std::uint32_t seed)
     m_noiseState[voice] = x;
 }
 
+void OscillatorsSse::skipNoise(int voice, int ticks)
+{
+    // The carry holds the four samples before the state.
+    if (ticks <= 0)
+        return;
+    std::uint32_t x = noiseStateAfter(m_noiseState[voice], static_cast<std::uint64_t>(ticks) * kTickSamples - 4);
+    for (float& sample : m_carry[voice])
+    {
+        sample = noiseSample(x);
+        x = nextNoiseState(x);
+    }
+    m_noiseState[voice] = x;
+}
+
 void OscillatorsSse::readPwmTick(float*& write, int oscillator, std::int32_t pitch, std::uint32_t& phase,
                                  std::int32_t pulseOffset)
 {

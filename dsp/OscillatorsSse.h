@@ -20,6 +20,7 @@ protected:
                      std::int32_t pulseOffset) override;
     void readWaveTick(float*& write, int oscillator, std::int32_t pitch, std::uint32_t& phase) override;
     void generateNoise(int voice, int firstTick, int endTick) override;
+    void skipNoise(int voice, int ticks) override;
 
 private:
     using Reader = std::uint32_t (*)(const float*, const float*, float*, std::int64_t, std::uint32_t, std::uint32_t,

@@ -51,6 +51,8 @@ public:
     }
 
 private:
+    friend class TwoPoleFilterPair;
+
     void setPoles(double frequency, double q, double rate);
     // After new coefficients: the state re-expressed for them, from what it
     // meant under a1, a2 and gain.

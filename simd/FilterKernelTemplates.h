@@ -10,6 +10,7 @@
 #include "dsp/FilterConstants.h"
 #include "simd/FilterKernels.h"
 
+#include <algorithm>
 #include <emmintrin.h>
 
 namespace
@@ -19,6 +20,16 @@ enum Output
     kLowPass,
     kBandPass,
     kHighPass
+};
+
+// How much of a pass a stretch needs: every limit and the overshoot (full),
+// or only what a stretch that reaches no limit does (quick, quicker: see
+// below). Each gives the same samples while its conditions hold.
+enum Tier
+{
+    kFull,
+    kQuick,
+    kQuicker
 };
 
 #define KERNEL_INLINE inline __attribute__((always_inline))
@@ -96,6 +107,32 @@ KERNEL_BINARY(rotateHalves, upperThenLower)
 
 #undef KERNEL_BINARY
 
+// Per lane: ifAbove where x lies above limit or is a NaN, else otherwise.
+KERNEL_INLINE __m128 pickAboveSse(__m128 x, __m128 limit, __m128 ifAbove, __m128 otherwise)
+{
+    const __m128 above = _mm_cmpnle_ps(x, limit);
+    return _mm_or_ps(_mm_and_ps(above, ifAbove), _mm_andnot_ps(above, otherwise));
+}
+
+// One operation of four operands, for the vector types of one, two and four
+// registers.
+#define KERNEL_QUATERNARY_FOR(One, Two, Four, name, operation)                                                         \
+    KERNEL_INLINE One name(One x, One y, One z, One w)                                                                 \
+    {                                                                                                                  \
+        return {operation(x.a, y.a, z.a, w.a)};                                                                        \
+    }                                                                                                                  \
+    KERNEL_INLINE Two name(Two x, Two y, Two z, Two w)                                                                 \
+    {                                                                                                                  \
+        return {operation(x.a, y.a, z.a, w.a), operation(x.b, y.b, z.b, w.b)};                                         \
+    }                                                                                                                  \
+    KERNEL_INLINE Four name(Four x, Four y, Four z, Four w)                                                            \
+    {                                                                                                                  \
+        return {operation(x.a, y.a, z.a, w.a), operation(x.b, y.b, z.b, w.b), operation(x.c, y.c, z.c, w.c),           \
+                operation(x.d, y.d, z.d, w.d)};                                                                        \
+    }
+
+KERNEL_QUATERNARY_FOR(V1, V2, V4, pickAbove, pickAboveSse)
+
 template <class V>
 KERNEL_INLINE V splat(__m128 x);
 
@@ -164,6 +201,15 @@ constexpr int pairsOf()
 template <class V>
 using One = typename V::One;
 
+// Groups of one or two registers wait for each pass's chain of dependent
+// steps; in groups of four the units are what is short, and a step that
+// saves time on the chain at the cost of more operations does not pay.
+template <class V>
+constexpr bool waitsOnChain()
+{
+    return sizeof(V) / sizeof(One<V>) <= 2;
+}
+
 // A vector's first register: of a value splat over all of them, the value.
 template <class V>
 KERNEL_INLINE One<V> firstOf(const V& x)
@@ -203,6 +249,8 @@ struct Limits
 {
     V overshootUpper, lowPassIntegratorUpper, bandPassIntegratorUpper, highPassUpper, bandPassBias, lowPassBias;
     V overshootLower, lowPassIntegratorLower, bandPassIntegratorLower, highPassLower, bandPassFloor, lowPassFloor;
+    // The band-pass output of an integrator at its upper limit.
+    V bandPassTop;
 };
 
 template <class V>
@@ -210,10 +258,19 @@ KERNEL_INLINE Limits<V> loadLimits(int group)
 {
     const FilterLimitVector* v = FilterLimitTable + group;
     auto at = [v](int i) { return splat<V>(_mm_load_ps(v[i].lane)); };
-    return {at(kLimitOvershootUpper),  at(kLimitLowPassIntegratorUpper), at(kLimitBandPassIntegratorUpper),
-            at(kLimitHighPassUpper),   at(kLimitBandPassBias),           at(kLimitLowPassBias),
-            at(kLimitOvershootLower),  at(kLimitLowPassIntegratorLower), at(kLimitBandPassIntegratorLower),
-            at(kLimitHighPassLower),   at(kLimitBandPassFloor),          at(kLimitLowPassFloor)};
+    return {at(kLimitOvershootUpper),
+            at(kLimitLowPassIntegratorUpper),
+            at(kLimitBandPassIntegratorUpper),
+            at(kLimitHighPassUpper),
+            at(kLimitBandPassBias),
+            at(kLimitLowPassBias),
+            at(kLimitOvershootLower),
+            at(kLimitLowPassIntegratorLower),
+            at(kLimitBandPassIntegratorLower),
+            at(kLimitHighPassLower),
+            at(kLimitBandPassFloor),
+            at(kLimitLowPassFloor),
+            maxOf(sub(at(kLimitBandPassIntegratorUpper), at(kLimitBandPassBias)), at(kLimitBandPassFloor))};
 }
 
 // The state block's vectors, kept in registers for the length of a run.
@@ -243,6 +300,21 @@ KERNEL_INLINE V clamp(V x, V upper, V lower)
     return maxOf(minOf(x, upper), lower);
 }
 
+// x - clamp(x, upper, lower), the part of x beyond its bounds. A group that
+// waits on its chain takes it in one operation less on the chain and one
+// more in all, exactly the same: inside the bounds both parts are +0, beyond
+// one of them its part is the same difference, and a NaN passes through
+// either part (a maximum or minimum returns its second operand when one is a
+// NaN).
+template <class V>
+KERNEL_INLINE V beyond(V x, V upper, V lower)
+{
+    if (!waitsOnChain<V>())
+        return sub(x, clamp(x, upper, lower));
+    const V zero = splat<V>(_mm_setzero_ps());
+    return add(maxOf(zero, sub(x, upper)), minOf(zero, sub(x, lower)));
+}
+
 // One pass of all filters; the operation order is part of the result.
 // Returns per lane the output the mode uses (lanes 0-1 filter A, 2-3 B).
 template <int UseA, int UseB, class V>
@@ -251,7 +323,7 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k)
     const V gain = splat<V>(_mm_set1_ps(kOvershootGain));
     const V weight = splat<V>(_mm_set1_ps(kOvershootWeight));
     const V t = addOnMultipliers(s.overshoots, s.bandPassOutputs);
-    const V u = mul(sub(t, clamp(t, k.overshootUpper, k.overshootLower)), gain);
+    const V u = mul(beyond(t, k.overshootUpper, k.overshootLower), gain);
     s.lowPassIntegrators = clamp(addOnMultipliers(s.lowPassIntegrators, mul(s.cutoffs, s.bandPassOutputs)),
                                  k.lowPassIntegratorUpper, k.lowPassIntegratorLower);
     const V v = addOnMultipliers(mul(sub(s.bandPassOutputs, mul(weight, u)), s.dampings), u);
@@ -259,13 +331,18 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k)
     const V h = sub(subOnMultipliers(x, v), l);
     const V hc = clamp(h, k.highPassUpper, k.highPassLower);
     s.overshoots = sub(h, hc);
-    const V bandPassBelowTop = minOf(addOnMultipliers(s.bandPassIntegrators, mul(s.cutoffs, hc)),
-                                     k.bandPassIntegratorUpper);
+    const V raised = addOnMultipliers(s.bandPassIntegrators, mul(s.cutoffs, hc));
+    const V bandPassBelowTop = minOf(raised, k.bandPassIntegratorUpper);
     s.bandPassIntegrators = maxOf(bandPassBelowTop, k.bandPassIntegratorLower);
     // The integrator's lower bound less the bias lies below the floor, so the
     // output is the same without waiting for that bound: the next pass starts
-    // one operation earlier.
-    const V b = maxOf(sub(bandPassBelowTop, k.bandPassBias), k.bandPassFloor);
+    // one operation earlier. Above the upper bound (or for a NaN, which the
+    // bound's minimum replaces) it is that of the bound: a group that waits
+    // on its chain picks it rather than waiting for the minimum, a further
+    // operation earlier for a few more.
+    const V b = waitsOnChain<V>() ? pickAbove(raised, k.bandPassIntegratorUpper, k.bandPassTop,
+                                              maxOf(sub(raised, k.bandPassBias), k.bandPassFloor))
+                                  : maxOf(sub(bandPassBelowTop, k.bandPassBias), k.bandPassFloor);
     s.bandPassOutputs = b;
     const V a = UseA == kLowPass ? l : (UseA == kBandPass ? b : hc);
     if (UseA == UseB)
@@ -276,11 +353,14 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k)
 // While no integrator reaches its limit, no output its floor and no
 // high-pass its limit, those clamps change nothing and the overshoot stays
 // zero: a pass is then the same without them, and the chain from one pass
-// to the next is much shorter. The extremes are watched, and a stretch that
-// came near a limit is filtered again in full.
+// to the next is much shorter. While the band-pass output also stays within
+// the overshoot threshold, that term is zero as well, and so the quicker
+// pass goes without it (and without the low-pass integrator's clamp, which
+// it then watches too). The extremes are watched, and a stretch that came
+// near a limit is filtered again in the fuller pass.
 //
 // A group's registers share one register per extreme (the limits are the
-// same in all of them): the watch then holds three registers, not three
+// same in all of them): the watch then holds four registers, not four
 // per register of the group, and leaves them to the state. Folding maxima
 // or minima may lose a NaN; a NaN anywhere in a quick pass ends in the
 // band-pass integrators, though, and stays there, and those are checked
@@ -288,13 +368,14 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k)
 template <class V>
 struct Watch
 {
-    One<V> integrators, highPasses, lowest;
+    One<V> integrators, highPasses, lowest, bandPasses;
 };
 
 template <class V>
 KERNEL_INLINE Watch<V> startWatch(const Limits<V>& k)
 {
-    return {firstOf(k.lowPassIntegratorLower), firstOf(k.highPassLower), firstOf(k.lowPassIntegratorUpper)};
+    return {firstOf(k.lowPassIntegratorLower), firstOf(k.highPassLower), firstOf(k.lowPassIntegratorUpper),
+            firstOf(splat<V>(_mm_setzero_ps()))};
 }
 
 // Functors, not functions: a function passed by its address may not be
@@ -317,29 +398,41 @@ struct Lowest
     }
 };
 
-template <int UseA, int UseB, bool Quick, class V>
+template <int UseA, int UseB, int Pass, class V>
 KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k, Watch<V>& w)
 {
-    if (!Quick)
+    if (Pass == kFull)
         return pass<UseA, UseB>(s, x, k);
-    const V gain = splat<V>(_mm_set1_ps(kOvershootGain));
-    const V weight = splat<V>(_mm_set1_ps(kOvershootWeight));
-    // With no overshoot the full pass's sum t is the band-pass output, but
-    // for the sign of a zero, which its clamp and difference do not keep.
-    const V t = s.bandPassOutputs;
-    const V u = mul(sub(t, clamp(t, k.overshootUpper, k.overshootLower)), gain);
-    // The low-pass integrator does reach its upper limit now and then; its
-    // clamp lies off the chain.
-    s.lowPassIntegrators = minOf(add(s.lowPassIntegrators, mul(s.cutoffs, s.bandPassOutputs)),
-                                 k.lowPassIntegratorUpper);
-    const V v = add(mul(sub(s.bandPassOutputs, mul(weight, u)), s.dampings), u);
+    const V b0 = s.bandPassOutputs;
+    V v;
+    if (Pass == kQuick)
+    {
+        const V gain = splat<V>(_mm_set1_ps(kOvershootGain));
+        const V weight = splat<V>(_mm_set1_ps(kOvershootWeight));
+        // With no overshoot the full pass's sum t is the band-pass output, but
+        // for the sign of a zero, which its clamp and difference do not keep.
+        const V u = mul(beyond(b0, k.overshootUpper, k.overshootLower), gain);
+        // The low-pass integrator does reach its upper limit now and then;
+        // its clamp lies off the chain.
+        s.lowPassIntegrators = minOf(add(s.lowPassIntegrators, mul(s.cutoffs, b0)), k.lowPassIntegratorUpper);
+        v = add(mul(sub(b0, mul(weight, u)), s.dampings), u);
+    }
+    else
+    {
+        // The overshoot term is +0: of the full pass's sums with it, only
+        // the last can change a value, the sign of a zero.
+        s.lowPassIntegrators = add(s.lowPassIntegrators, mul(s.cutoffs, b0));
+        v = add(mul(b0, s.dampings), splat<V>(_mm_setzero_ps()));
+        w.bandPasses = maxOf(w.bandPasses, fold(maxOf(b0, sub(splat<V>(_mm_setzero_ps()), b0)), Highest()));
+    }
     const V l = sub(s.lowPassIntegrators, k.lowPassBias);
     const V h = sub(sub(x, v), l);
     s.bandPassIntegrators = add(s.bandPassIntegrators, mul(s.cutoffs, h));
     const V b = sub(s.bandPassIntegrators, k.bandPassBias);
     s.bandPassOutputs = b;
     s.overshoots = splat<V>(_mm_setzero_ps());
-    w.integrators = maxOf(w.integrators, fold(s.bandPassIntegrators, Highest()));
+    const V integrators = Pass == kQuicker ? maxOf(s.bandPassIntegrators, s.lowPassIntegrators) : s.bandPassIntegrators;
+    w.integrators = maxOf(w.integrators, fold(integrators, Highest()));
     w.highPasses = maxOf(w.highPasses, fold(h, Highest()));
     w.lowest = minOf(w.lowest, fold(minOf(minOf(l, b), h), Lowest()));
     const V a = UseA == kLowPass ? l : (UseA == kBandPass ? b : h);
@@ -351,9 +444,12 @@ KERNEL_INLINE V pass(Lanes<V>& s, V x, const Limits<V>& k, Watch<V>& w)
 // Each lane's band-pass integrator below its upper limit, its high-pass within its
 // limits and its outputs above their floors (the band-pass floor is the
 // highest of those, and also lies above the integrators' lower limit less
-// the bias). Any NaN fails: in the integrators at the end, where a NaN of
-// the stretch ends, and in the extremes.
-template <class V>
+// the bias); for the quicker pass also its low-pass integrator below the
+// limit and its band-pass outputs within the overshoot threshold (a value
+// at either bound leaves the overshoot zero). Any NaN fails: in the
+// integrators at the end, where a NaN of the stretch ends, and in the
+// extremes.
+template <int Pass, class V>
 KERNEL_INLINE bool withinLimits(const Watch<V>& w, const Limits<V>& k, const Lanes<V>& s)
 {
     for (int j = 0; j < pairsOf<V>(); ++j)
@@ -361,10 +457,12 @@ KERNEL_INLINE bool withinLimits(const Watch<V>& w, const Limits<V>& k, const Lan
             return false;
     for (int j = 0; j < pairsOf<One<V>>(); ++j)
     {
-        const __m128 ok =
+        __m128 ok =
             _mm_and_ps(_mm_and_ps(_mm_cmple_ps(member(w.integrators, j).a, member(k.lowPassIntegratorUpper, j).a),
                                   _mm_cmple_ps(member(w.highPasses, j).a, member(k.highPassUpper, j).a)),
                        _mm_cmpge_ps(member(w.lowest, j).a, member(k.bandPassFloor, j).a));
+        if (Pass == kQuicker)
+            ok = _mm_and_ps(ok, _mm_cmple_ps(member(w.bandPasses, j).a, member(k.overshootUpper, j).a));
         if (_mm_movemask_ps(ok) != 15)
             return false;
     }
@@ -380,17 +478,15 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
     return true;
 }
 
-// Which group kernels take the quick passes; a unit turns them on for its
-// own vector types.
-template <class V>
-struct QuickStretches
-{
-    static constexpr bool value = false;
-};
-
 // A group that reached a limit is likely to reach it again soon: it filters
-// this many stretches in full before it tries the quick passes again.
+// this many stretches in full before it tries the quick passes again, and
+// after a band-pass output beyond the overshoot threshold this many in
+// quick passes before it tries the quicker ones, twice as many after each
+// further failed try (a resonant sound fails nearly every one), up to this
+// many doublings.
 constexpr float kFullStretchesAfterLimit = 64.0f;
+constexpr float kQuickStretchesAfterOvershoot = 16.0f;
+constexpr float kMostQuickerFailuresCounted = 6.0f;
 
 template <class V>
 KERNEL_INLINE void stepCoefficients(Lanes<V>& s, V cutoffSteps, V dampingSteps)
@@ -490,36 +586,36 @@ struct Io
 
 // Both filters of both slots see the slot's input; per slot the output
 // sample is (A2 + B2) + (A1 + B1).
-template <int UseA, int UseB, bool Quick, class V>
+template <int UseA, int UseB, int Pass, class V>
 KERNEL_INLINE V parallelSample(Lanes<V>& s, V x, const Limits<V>& k, Watch<V>& w)
 {
     stepCoefficients(s, s.cutoffSteps, s.dampingSteps);
-    const V p1 = pass<UseA, UseB, Quick>(s, x, k, w);
+    const V p1 = pass<UseA, UseB, Pass>(s, x, k, w);
     const V s1 = add(p1, highHalves(p1, p1));
-    const V p2 = pass<UseA, UseB, Quick>(s, x, k, w);
+    const V p2 = pass<UseA, UseB, Pass>(s, x, k, w);
     const V s2 = add(p2, highHalves(p2, p2));
     return add(s2, s1);
 }
 
-template <int UseA, int UseB, bool Quick, class V>
+template <int UseA, int UseB, int Pass, class V>
 KERNEL_INLINE void runParallel(Lanes<V>& s, const Limits<V>& k, const Io<V>& io, std::int64_t steps, Watch<V>& w)
 {
     for (std::int64_t i = 0; i < steps; ++i)
     {
         const V xy = io.load(i);
-        const V o0 = parallelSample<UseA, UseB, Quick>(s, lowHalves(xy, xy), k, w);
-        const V o1 = parallelSample<UseA, UseB, Quick>(s, highHalves(xy, xy), k, w);
+        const V o0 = parallelSample<UseA, UseB, Pass>(s, lowHalves(xy, xy), k, w);
+        const V o1 = parallelSample<UseA, UseB, Pass>(s, highHalves(xy, xy), k, w);
         io.store(interleaveLow(o0, o1), i);
     }
 }
 
 // Two passes with the same input; lanes 0-1 hold A1 + A2, lanes 2-3 B1 + B2.
-template <int UseA, int UseB, bool Quick, class V>
+template <int UseA, int UseB, int Pass, class V>
 KERNEL_INLINE V fourPoleSample(Lanes<V>& s, V x, const Limits<V>& k, V cutoffSteps, V dampingSteps, Watch<V>& w)
 {
     stepCoefficients(s, cutoffSteps, dampingSteps);
-    const V p1 = pass<UseA, UseB, Quick>(s, x, k, w);
-    const V p2 = pass<UseA, UseB, Quick>(s, x, k, w);
+    const V p1 = pass<UseA, UseB, Pass>(s, x, k, w);
+    const V p2 = pass<UseA, UseB, Pass>(s, x, k, w);
     return add(p1, p2);
 }
 
@@ -536,38 +632,61 @@ KERNEL_INLINE void keepLanes(Lanes<V>& s, V mask, const Lanes<V>& kept)
 // filters two new samples through A and A's previous two outputs through B.
 // A first step runs A alone and a last step B alone, so the run ends with
 // both filters at its last sample and the output has no added delay.
-template <int UseA, int UseB, bool Quick, class V>
-KERNEL_INLINE void runFourPole(Lanes<V>& s, const Limits<V>& k, const Io<V>& io, std::int64_t steps,
-                                 Watch<V>& w)
+template <int UseA, int UseB, int Pass, class V>
+KERNEL_INLINE void runFourPole(Lanes<V>& s, const Limits<V>& k, const Io<V>& io, std::int64_t steps, Watch<V>& w)
 {
     const V lanesA = splat<V>(laneMask(-1, -1, 0, 0));
     const V lanesB = splat<V>(laneMask(0, 0, -1, -1));
 
     Lanes<V> kept = s;
     V xy = io.load(0);
-    V a0 = fourPoleSample<UseA, UseB, Quick>(s, lowHalves(xy, xy), k, bitAnd(lanesA, s.cutoffSteps),
-                                      bitAnd(lanesA, s.dampingSteps), w);
-    V a1 = fourPoleSample<UseA, UseB, Quick>(s, highHalves(xy, xy), k, bitAnd(lanesA, s.cutoffSteps),
-                                      bitAnd(lanesA, s.dampingSteps), w);
+    V a0 = fourPoleSample<UseA, UseB, Pass>(s, lowHalves(xy, xy), k, bitAnd(lanesA, s.cutoffSteps),
+                                            bitAnd(lanesA, s.dampingSteps), w);
+    V a1 = fourPoleSample<UseA, UseB, Pass>(s, highHalves(xy, xy), k, bitAnd(lanesA, s.cutoffSteps),
+                                            bitAnd(lanesA, s.dampingSteps), w);
     keepLanes(s, lanesB, kept);
 
     for (std::int64_t i = 1; i < steps; ++i)
     {
         xy = io.load(i);
-        const V s0 = fourPoleSample<UseA, UseB, Quick>(s, lowHalves(xy, a0), k, s.cutoffSteps, s.dampingSteps, w);
-        const V s1 = fourPoleSample<UseA, UseB, Quick>(s, rotateHalves(xy, a1), k, s.cutoffSteps, s.dampingSteps, w);
+        const V s0 = fourPoleSample<UseA, UseB, Pass>(s, lowHalves(xy, a0), k, s.cutoffSteps, s.dampingSteps, w);
+        const V s1 = fourPoleSample<UseA, UseB, Pass>(s, rotateHalves(xy, a1), k, s.cutoffSteps, s.dampingSteps, w);
         io.store(interleaveHigh(s0, s1), i - 1);
         a0 = s0;
         a1 = s1;
     }
 
     kept = s;
-    const V s0 = fourPoleSample<UseA, UseB, Quick>(s, lowHalves(a0, a0), k, bitAnd(lanesB, s.cutoffSteps),
-                                            bitAnd(lanesB, s.dampingSteps), w);
-    const V s1 = fourPoleSample<UseA, UseB, Quick>(s, lowHalves(a1, a1), k, bitAnd(lanesB, s.cutoffSteps),
-                                            bitAnd(lanesB, s.dampingSteps), w);
+    const V s0 = fourPoleSample<UseA, UseB, Pass>(s, lowHalves(a0, a0), k, bitAnd(lanesB, s.cutoffSteps),
+                                                  bitAnd(lanesB, s.dampingSteps), w);
+    const V s1 = fourPoleSample<UseA, UseB, Pass>(s, lowHalves(a1, a1), k, bitAnd(lanesB, s.cutoffSteps),
+                                                  bitAnd(lanesB, s.dampingSteps), w);
     io.store(interleaveHigh(s0, s1), steps - 1);
     keepLanes(s, lanesA, kept);
+}
+
+// One stretch in the given pass; false, with the state as it was, when the
+// pass's conditions failed somewhere in it. A function of its own, on its
+// own copies: each pass's loop then gets the registers to itself, which
+// matters where the group's state does not fit in them.
+template <int UseA, int UseB, bool FourPole, int Pass, class V>
+__attribute__((noinline)) bool stretchIn(Lanes<V>& state, const Limits<V>& limits, const Io<V>& ioIn,
+                                         std::int64_t steps)
+{
+    Lanes<V> s = state;
+    const Limits<V> k = limits;
+    const Io<V> io = ioIn;
+    Watch<V> w = startWatch(k);
+    if (FourPole)
+        runFourPole<UseA, UseB, Pass>(s, k, io, steps, w);
+    else
+        runParallel<UseA, UseB, Pass>(s, k, io, steps, w);
+    if (Pass == kFull || withinLimits<Pass>(w, k, s))
+    {
+        state = s;
+        return true;
+    }
+    return false;
 }
 
 // A run works on copies of the state and the limits, which the compiler can
@@ -578,40 +697,38 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
 {
     const Limits<V> k = loadLimits<V>(FourPole ? kFourPoleLimits : kParallelLimits);
     Lanes<V> s = state;
-    float& fullStretches = pairs[0].state->fullStretches[0];
+    float& fullStretches = pairs[0].state->tierStretches[0];
+    float& quickStretches = pairs[0].state->tierStretches[1];
+    float& quickerFailures = pairs[0].state->tierStretches[2];
     alignas(16) float sink[kFrameSamples];
     while (steps > 0)
     {
         const std::int64_t stretch = steps < kRunSteps ? steps : kRunSteps;
         const Io<V> io(pairs, sink);
         bool done = false;
-        if (QuickStretches<V>::value && fullStretches > 0.0f)
+        if (fullStretches > 0.0f)
         {
             fullStretches -= 1.0f;
         }
-        else if (QuickStretches<V>::value && noOvershoot(s))
+        else if (noOvershoot(s))
         {
-            const Lanes<V> before = s;
-            Watch<V> w = startWatch(k);
-            if (FourPole)
-                runFourPole<UseA, UseB, true>(s, k, io, stretch, w);
-            else
-                runParallel<UseA, UseB, true>(s, k, io, stretch, w);
-            done = withinLimits(w, k, s);
-            if (!done)
+            if (quickStretches > 0.0f)
+                quickStretches -= 1.0f;
+            else if (stretchIn<UseA, UseB, FourPole, kQuicker>(s, k, io, stretch))
             {
-                s = before;
-                fullStretches = kFullStretchesAfterLimit;
+                done = true;
+                quickerFailures = 0.0f;
             }
+            else
+            {
+                quickStretches = kQuickStretchesAfterOvershoot * (1 << static_cast<int>(quickerFailures));
+                quickerFailures = std::min(quickerFailures + 1.0f, kMostQuickerFailuresCounted);
+            }
+            if (!done && !(done = stretchIn<UseA, UseB, FourPole, kQuick>(s, k, io, stretch)))
+                fullStretches = kFullStretchesAfterLimit;
         }
         if (!done)
-        {
-            Watch<V> unused = startWatch(k);
-            if (FourPole)
-                runFourPole<UseA, UseB, false>(s, k, io, stretch, unused);
-            else
-                runParallel<UseA, UseB, false>(s, k, io, stretch, unused);
-        }
+            stretchIn<UseA, UseB, FourPole, kFull>(s, k, io, stretch);
         for (int j = 0; j < pairsOf<V>(); ++j)
         {
             pairs[j].in0 += pairs[j].step0 * stretch;

@@ -89,6 +89,7 @@ static_assert(std::size(FilterTwoPairKernelTable) == kFilterModeCount, "ZENTROVA
 
 #undef ZENTROVA_GROUP_KERNELS
 #undef KERNEL_BINARY_FOR
+#undef KERNEL_QUATERNARY_FOR
 
 const FilterKernel FilterKernelTable[] = {
     ProcessNothing, ProcessLp4Pole1, ProcessLp4Pole2, ProcessLp4Pole3,

@@ -11,8 +11,10 @@ struct alignas(16) FilterKernelState
 {
     float bandPassIntegrators[4]; // with the bias added
     float lowPassIntegrators[4];  // with the bias added
-    // Lane 0: stretches that a group led by this pair still filters in full.
-    float fullStretches[4];
+    // Lane 0: stretches that a group led by this pair still filters in full;
+    // lane 1: those it filters in quick passes before it tries the quicker;
+    // lane 2: the quicker passes' failed tries in a row.
+    float tierStretches[4];
     float bandPassOutputs[4];
     float highPassOvershoots[4];
     float cutoffs[4];
@@ -45,7 +47,9 @@ extern const FilterKernel FilterKernelTable[];
 
 // Two or four pairs in one loop, so that the latency of each pair's passes is
 // filled with the others' work; the result is that of the single kernels.
-// Arguments as above, one per pair, and each pair's active mask (1-3).
+// Arguments as above, one per pair, and each pair's active mask: 1-3, or 0
+// for a pair that only fills the group, whose state is left as it was and
+// whose buffers are neither read nor written (its streams are read).
 using FilterGroupKernel = void (*)(FilterKernelState* const* states, float* const* const* buffers,
                                    const std::uint32_t* const* const* streams, const int* masks,
                                    std::int64_t currentSteps, std::int64_t offset, std::int64_t newSteps,
@@ -62,12 +66,15 @@ extern const FilterGroupKernel FilterWideKernelTable[];
 constexpr int kFilterHalfWidePairs = 8;
 extern const FilterGroupKernel FilterHalfWideKernelTable[];
 
-// Eight or four pairs in one loop on eight-lane vectors, for processors with
-// AVX2 and FMA only; the result is again that of the single kernels.
+// Eight, four or two pairs in one loop on eight-lane vectors, for processors
+// with AVX2 and FMA only (all that have AVX-512 do); the result is again
+// that of the single kernels.
 constexpr int kFilterAvx2Pairs = 8;
 extern const FilterGroupKernel FilterAvx2KernelTable[];
 constexpr int kFilterHalfAvx2Pairs = 4;
 extern const FilterGroupKernel FilterHalfAvx2KernelTable[];
+constexpr int kFilterQuarterAvx2Pairs = 2;
+extern const FilterGroupKernel FilterQuarterAvx2KernelTable[];
 
 // Twelve vectors for the four-pole modes, whose filter B runs at twice the
 // unit scale, then twelve for the parallel modes. In each group the six upper

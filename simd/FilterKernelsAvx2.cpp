@@ -4,11 +4,6 @@
 // (some sums as multiply-adds that round alike), so the samples are the same
 // bit for bit.
 #include "simd/Avx2VectorsBegin.h"
-#if defined(__clang__)
-// The tables take the eight- and four-pair widths only; the two-pair form
-// stays beside them, as in the four-lane kernels.
-#pragma clang diagnostic ignored "-Wunused-function"
-#endif
 
 #include "simd/FilterKernelTemplates.h"
 
@@ -73,8 +68,35 @@ KERNEL_INLINE __m256 upperThenLowerAvx2(__m256 x, __m256 y)
 
 KERNEL_BINARY(add, _mm256_add_ps)
 KERNEL_BINARY(sub, _mm256_sub_ps)
-KERNEL_BINARY(addOnMultipliers, addByMultiplyAdd)
-KERNEL_BINARY(subOnMultipliers, subByMultiplyAdd)
+// On the multipliers only in the groups of four registers, where the adders
+// are what is short; a smaller group waits for each result, and a plain sum
+// comes sooner.
+KERNEL_INLINE Y1 addOnMultipliers(Y1 x, Y1 y)
+{
+    return {_mm256_add_ps(x.a, y.a)};
+}
+KERNEL_INLINE Y2 addOnMultipliers(Y2 x, Y2 y)
+{
+    return {_mm256_add_ps(x.a, y.a), _mm256_add_ps(x.b, y.b)};
+}
+KERNEL_INLINE Y4 addOnMultipliers(Y4 x, Y4 y)
+{
+    return {addByMultiplyAdd(x.a, y.a), addByMultiplyAdd(x.b, y.b), addByMultiplyAdd(x.c, y.c),
+            addByMultiplyAdd(x.d, y.d)};
+}
+KERNEL_INLINE Y1 subOnMultipliers(Y1 x, Y1 y)
+{
+    return {_mm256_sub_ps(x.a, y.a)};
+}
+KERNEL_INLINE Y2 subOnMultipliers(Y2 x, Y2 y)
+{
+    return {_mm256_sub_ps(x.a, y.a), _mm256_sub_ps(x.b, y.b)};
+}
+KERNEL_INLINE Y4 subOnMultipliers(Y4 x, Y4 y)
+{
+    return {subByMultiplyAdd(x.a, y.a), subByMultiplyAdd(x.b, y.b), subByMultiplyAdd(x.c, y.c),
+            subByMultiplyAdd(x.d, y.d)};
+}
 KERNEL_BINARY(mul, _mm256_mul_ps)
 KERNEL_BINARY(minOf, _mm256_min_ps)
 KERNEL_BINARY(maxOf, _mm256_max_ps)
@@ -89,6 +111,13 @@ KERNEL_BINARY(splitLanes, lanesAThenBAvx2)
 KERNEL_BINARY(rotateHalves, upperThenLowerAvx2)
 
 #undef KERNEL_BINARY
+
+KERNEL_INLINE __m256 pickAboveAvx2(__m256 x, __m256 limit, __m256 ifAbove, __m256 otherwise)
+{
+    return _mm256_blendv_ps(otherwise, ifAbove, _mm256_cmp_ps(x, limit, _CMP_NLE_UQ));
+}
+
+KERNEL_QUATERNARY_FOR(Y1, Y2, Y4, pickAbove, pickAboveAvx2)
 
 KERNEL_INLINE __m256 twice(__m128 x)
 {
@@ -159,28 +188,19 @@ KERNEL_INLINE Y4 join<Y4>(const V1* x)
     return {halves(x), halves(x + 2), halves(x + 4), halves(x + 6)};
 }
 
-template <>
-struct QuickStretches<Y2>
-{
-    static constexpr bool value = true;
-};
-
-template <>
-struct QuickStretches<Y4>
-{
-    static constexpr bool value = true;
-};
 } // namespace
 
 static_assert(sizeof(Y4) / sizeof(__m128) == kFilterAvx2Pairs, "one eight-lane group is eight pairs");
 static_assert(sizeof(Y2) / sizeof(__m128) == kFilterHalfAvx2Pairs, "one half eight-lane group is four pairs");
 const FilterGroupKernel FilterAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y4);
 const FilterGroupKernel FilterHalfAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y2);
+const FilterGroupKernel FilterQuarterAvx2KernelTable[] = ZENTROVA_GROUP_KERNELS(Y1);
 static_assert(sizeof FilterAvx2KernelTable / sizeof FilterAvx2KernelTable[0] == kFilterModeCount,
               "ZENTROVA_GROUP_KERNELS: one for each mode");
 
 #undef ZENTROVA_GROUP_KERNELS
 #undef KERNEL_BINARY_FOR
+#undef KERNEL_QUATERNARY_FOR
 #undef KERNEL_INLINE
 
 #include "simd/Avx2VectorsEnd.h"

@@ -88,8 +88,35 @@ KERNEL_INLINE __m512 upperThenLowerWide(__m512 x, __m512 y)
 
 KERNEL_BINARY(add, _mm512_add_ps)
 KERNEL_BINARY(sub, _mm512_sub_ps)
-KERNEL_BINARY(addOnMultipliers, addByMultiplyAdd)
-KERNEL_BINARY(subOnMultipliers, subByMultiplyAdd)
+// On the multipliers only in the groups of four registers, where the adders
+// are what is short; a smaller group waits for each result, and a plain sum
+// comes sooner.
+KERNEL_INLINE Z1 addOnMultipliers(Z1 x, Z1 y)
+{
+    return {_mm512_add_ps(x.a, y.a)};
+}
+KERNEL_INLINE Z2 addOnMultipliers(Z2 x, Z2 y)
+{
+    return {_mm512_add_ps(x.a, y.a), _mm512_add_ps(x.b, y.b)};
+}
+KERNEL_INLINE Z4 addOnMultipliers(Z4 x, Z4 y)
+{
+    return {addByMultiplyAdd(x.a, y.a), addByMultiplyAdd(x.b, y.b), addByMultiplyAdd(x.c, y.c),
+            addByMultiplyAdd(x.d, y.d)};
+}
+KERNEL_INLINE Z1 subOnMultipliers(Z1 x, Z1 y)
+{
+    return {_mm512_sub_ps(x.a, y.a)};
+}
+KERNEL_INLINE Z2 subOnMultipliers(Z2 x, Z2 y)
+{
+    return {_mm512_sub_ps(x.a, y.a), _mm512_sub_ps(x.b, y.b)};
+}
+KERNEL_INLINE Z4 subOnMultipliers(Z4 x, Z4 y)
+{
+    return {subByMultiplyAdd(x.a, y.a), subByMultiplyAdd(x.b, y.b), subByMultiplyAdd(x.c, y.c),
+            subByMultiplyAdd(x.d, y.d)};
+}
 KERNEL_BINARY(mul, _mm512_mul_ps)
 KERNEL_BINARY(minOf, _mm512_min_ps)
 KERNEL_BINARY(maxOf, _mm512_max_ps)
@@ -104,6 +131,13 @@ KERNEL_BINARY(splitLanes, lanesAThenBWide)
 KERNEL_BINARY(rotateHalves, upperThenLowerWide)
 
 #undef KERNEL_BINARY
+
+KERNEL_INLINE __m512 pickAboveWide(__m512 x, __m512 limit, __m512 ifAbove, __m512 otherwise)
+{
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(x, limit, _CMP_NLE_UQ), otherwise, ifAbove);
+}
+
+KERNEL_QUATERNARY_FOR(Z1, Z2, Z4, pickAbove, pickAboveWide)
 
 template <>
 KERNEL_INLINE Z1 splat<Z1>(__m128 x)
@@ -192,6 +226,7 @@ static_assert(sizeof FilterWideKernelTable / sizeof FilterWideKernelTable[0] == 
 
 #undef ZENTROVA_GROUP_KERNELS
 #undef KERNEL_BINARY_FOR
+#undef KERNEL_QUATERNARY_FOR
 #undef KERNEL_INLINE
 
 #include "simd/WideVectorsEnd.h"

@@ -71,4 +71,17 @@ inline std::uint32_t nextNoiseState(std::uint32_t x)
 {
     return x * 1234567u + 890123u;
 }
+// The generator n steps on, by squaring the step.
+inline std::uint32_t noiseStateAfter(std::uint32_t x, std::uint64_t n)
+{
+    std::uint32_t multiplier = 1234567u, increment = 890123u;
+    for (; n > 0; n >>= 1)
+    {
+        if (n & 1)
+            x = x * multiplier + increment;
+        increment = increment * multiplier + increment;
+        multiplier *= multiplier;
+    }
+    return x;
+}
 float noiseSample(std::uint32_t x);

@@ -61,10 +61,12 @@ SimdPath SystemInfo::simdPath() const
 SimdPath SystemInfo::processorPath()
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    // The eight-lane filters issue some sums as multiply-adds; the
+    // sixteen-lane path takes them for small groups.
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (__builtin_cpu_supports("avx512f") && avx2)
         return SimdPath::Avx512;
-    // The eight-lane filters issue some sums as multiply-adds.
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (avx2)
         return SimdPath::Avx2;
     return SimdPath::Sse;
 }

@@ -5,6 +5,7 @@
 //                        [--voices N,N,...] [--block N] [--simd PATH,PATH,...]
 //                        [--instances N] [--editors N] [--editor-seconds S]
 //                        [--editor-only] [--actions R] [--actions-only]
+//                        [--chords R] [--chords-only]
 
 #include <algorithm>
 #include <cstdio>
@@ -22,10 +23,12 @@
 
 #include "simd/SystemInfo.h"
 #include "tools/ActionBenchmark.h"
+#include "tools/ChordBenchmark.h"
 #include "tools/CommandLine.h"
 #include "tools/EditorBenchmark.h"
 #include "tools/HostedPlugin.h"
 #include "tools/InstanceBenchmark.h"
+#include "tools/RenderStatistics.h"
 #include "tools/SimdSetting.h"
 #include "tools/VoiceBenchmark.h"
 #include "tools/XServerProcess.h"
@@ -53,6 +56,16 @@ constexpr double kTargetProgramChangeShare = 0.25;
 constexpr double kTargetEveryParameterShare = 0.5;
 constexpr double kTargetWaveChangeShare = 0.25;
 constexpr int kQuickActionRepeats = 20;
+// Of the held chords: ours against the peer's five notes, the rise of the
+// cost between any voice count and a larger one, and a program long after
+// its last note.
+constexpr double kTargetChordRatio = 0.5;
+constexpr double kTargetVoiceCountRise = 0.05;
+constexpr double kTargetRestPercent = 0.02;
+constexpr int kQuickChordRepeats = 1;
+// Each held chord costs a tenth of a second of CPU or so: runs are cheap,
+// and the machine's slow stretches last seconds.
+constexpr int kChordRepeats = 5;
 
 struct Options
 {
@@ -84,6 +97,10 @@ struct Options
     // --quick.
     int actions = -1;
     bool actionsOnly = false;
+    // Runs of each held chord and rest; 0 measures none, negative: 5, or 1
+    // with --quick.
+    int chords = -1;
+    bool chordsOnly = false;
 };
 
 void usage(std::FILE* out)
@@ -112,6 +129,10 @@ void usage(std::FILE* out)
                  "  --actions R        repeats of each action (program change, every parameter, wave change),\n"
                  "                     0 for none, at most 1000 (default 60, with --quick 20)\n"
                  "  --actions-only     the action figures alone\n"
+                 "  --chords R         runs of each held chord (five notes on factory programs, 1 to 16 voices)\n"
+                 "                     and of each factory program's rest, the best kept, 0 for none, at most 100\n"
+                 "                     (default 5, with --quick 1)\n"
+                 "  --chords-only      the chord and rest figures alone\n"
                  "  --help, -h         print this\n",
                  kDefaultPeer);
 }
@@ -169,6 +190,10 @@ bool parse(int argc, char** argv, Options& options)
             options.actions = static_cast<int>(wholeValue(argument, optionValue(argc, argv, i), 0, 1000));
         else if (argument == "--actions-only")
             options.actionsOnly = true;
+        else if (argument == "--chords")
+            options.chords = static_cast<int>(wholeValue(argument, optionValue(argc, argv, i), 0, 100));
+        else if (argument == "--chords-only")
+            options.chordsOnly = true;
         else if (argument == "--quick")
             options.quick = true;
         else if (argument == "--voices")
@@ -194,8 +219,10 @@ bool parse(int argc, char** argv, Options& options)
         throw UsageError("--editor-only with --editors 0 leaves nothing to measure");
     if (options.actionsOnly && options.actions == 0)
         throw UsageError("--actions-only with --actions 0 leaves nothing to measure");
-    if (options.actionsOnly && options.editorOnly)
-        throw UsageError("--actions-only and --editor-only exclude each other");
+    if (options.chordsOnly && options.chords == 0)
+        throw UsageError("--chords-only with --chords 0 leaves nothing to measure");
+    if (int(options.actionsOnly) + int(options.editorOnly) + int(options.chordsOnly) > 1)
+        throw UsageError("--actions-only, --editor-only and --chords-only exclude each other");
     return true;
 }
 
@@ -482,6 +509,209 @@ void measureActions(const Options& options, const BenchmarkSubject& ours, const 
                                                    : "at the normal priority: the system refused a real-time one");
 }
 
+int chordRepeats(const Options& options)
+{
+    if (options.chords >= 0)
+        return options.chords;
+    return options.quick ? kQuickChordRepeats : kChordRepeats;
+}
+
+// The chord of the held-chord figures and of the rests, on MIDI channel 1.
+const std::vector<int> kFiveNotes = {48, 55, 60, 64, 67};
+// Programs spread over the default bank: every eighth of its 128.
+constexpr int kBankPrograms = 128;
+constexpr int kChordProgramStep = 8;
+constexpr int kMostVoiceCount = 16;
+// A program's rest is measured over these seconds after its last note.
+constexpr double kRestFrom = 15.0;
+constexpr double kRestTo = 20.0;
+
+// Five notes on programs spread over the bank, against the peer's five,
+// the peer's runs taken in turn with ours.
+void measureFiveNotes(const BenchmarkSubject& ours, const BenchmarkSubject* peer, const ChordBenchmark::Case& c,
+                      int repeats)
+{
+    std::vector<std::pair<std::string, double>> rows;
+    double peerFive = -1.0;
+    const ChordBenchmark::Sound peerSound{-1, peer ? peer->patch(5) : std::vector<ParameterSetting>()};
+    auto measureSound = [&](const std::string& label, const ChordBenchmark::Sound& sound)
+    {
+        double best = -1.0;
+        for (int r = 0; r < repeats; ++r)
+        {
+            const double percent = ChordBenchmark::heldPercent(ours, sound, kFiveNotes, c);
+            best = best < 0.0 ? percent : std::min(best, percent);
+            if (peer)
+            {
+                const double p = ChordBenchmark::heldPercent(*peer, peerSound, kFiveNotes, c);
+                peerFive = peerFive < 0.0 ? p : std::min(peerFive, p);
+            }
+        }
+        rows.emplace_back(label, best);
+    };
+    for (int program = 0; program < kBankPrograms; program += kChordProgramStep)
+    {
+        char label[64];
+        std::snprintf(label, sizeof label, "%3d %s", program, ChordBenchmark::programName(ours, program).c_str());
+        measureSound(label, ChordBenchmark::Sound{program, {}});
+    }
+    measureSound("    the default patch", ChordBenchmark::Sound{});
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        std::printf("  %-28.28s %6.3f%%", rows[i].first.c_str(), rows[i].second);
+        if (peerFive > 0.0)
+        {
+            std::printf("  %.3f of the peer's", rows[i].second / peerFive);
+            // The median is over the factory programs.
+            if (i + 1 < rows.size())
+                ratios.push_back(rows[i].second / peerFive);
+        }
+        std::printf("\n");
+    }
+    if (!peer)
+        return;
+    std::vector<double> programs;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        programs.push_back(rows[i].second);
+    const double median = RenderStatistics::median(ratios);
+    std::printf("  %s, five notes: %.3f%%; median of the %zu programs %.3f%%, %.3f of the peer's (target at most "
+                "%.2f: %s)\n",
+                peer->label.c_str(), peerFive, programs.size(), RenderStatistics::median(programs), median,
+                kTargetChordRatio, verdict(median <= kTargetChordRatio));
+}
+
+// 1 to 16 notes, each one voice, the peer's runs taken in turn with ours.
+// The counts are measured in rounds, each round over all of them: a stretch
+// in which the machine runs slow then falls on every count of one round,
+// not on all runs of a few neighbouring counts.
+void measureVoiceCounts(const BenchmarkSubject& ours, const BenchmarkSubject* peer, const ChordBenchmark::Case& c,
+                        int repeats)
+{
+    std::vector<int> notes;
+    for (int i = 0; i < kMostVoiceCount; ++i)
+        notes.push_back(36 + 3 * i);
+    std::vector<double> costs(kMostVoiceCount, -1.0), peerCosts(kMostVoiceCount, -1.0);
+    auto keepLeast = [](double& best, double value) { best = best < 0.0 ? value : std::min(best, value); };
+    for (int r = 0; r < repeats; ++r)
+        for (int voices = 1; voices <= kMostVoiceCount; ++voices)
+        {
+            const std::vector<int> chord(notes.begin(), notes.begin() + voices);
+            keepLeast(costs[voices - 1],
+                      ChordBenchmark::heldPercent(ours, ChordBenchmark::Sound{-1, ours.onePerNote}, chord, c));
+            if (peer)
+                keepLeast(peerCosts[voices - 1],
+                          ChordBenchmark::heldPercent(*peer, ChordBenchmark::Sound{-1, peer->onePerNote}, chord, c));
+        }
+    std::printf("  %-6s | %7s | %7s %9s\n", "voices", "CPU%", "peer%", "ours/peer");
+    for (int voices = 1; voices <= kMostVoiceCount; ++voices)
+    {
+        std::printf("  %-6d | %6.3f%% |", voices, costs[voices - 1]);
+        if (peer)
+            std::printf(" %6.3f%% %9.3f", peerCosts[voices - 1], costs[voices - 1] / peerCosts[voices - 1]);
+        std::printf("\n");
+    }
+    double worstRise = 0.0;
+    int fewer = 1, more = 1;
+    for (int n = 0; n < kMostVoiceCount; ++n)
+        for (int m = n + 1; m < kMostVoiceCount; ++m)
+            if (costs[n] / costs[m] - 1.0 > worstRise)
+            {
+                worstRise = costs[n] / costs[m] - 1.0;
+                fewer = n + 1;
+                more = m + 1;
+            }
+    if (worstRise > 0.0)
+        std::printf("  most over a larger count: %d voices cost %.1f%% more than %d", fewer, 100.0 * worstRise, more);
+    else
+        std::printf("  no count costs more than a larger one");
+    std::printf(" (target at most %.0f%%: %s)\n", 100.0 * kTargetVoiceCountRise,
+                verdict(worstRise <= kTargetVoiceCountRise));
+}
+
+// Every program of the bank, long after its last note.
+void measureRests(const BenchmarkSubject& ours, const BenchmarkSubject* peer, const ChordBenchmark::Case& c,
+                  int repeats)
+{
+    double worst = 0.0;
+    int worstProgram = 0;
+    bool silent = true;
+    std::vector<int> over;
+    for (int program = 0; program < kBankPrograms; ++program)
+    {
+        ChordBenchmark::Rest best;
+        for (int r = 0; r < repeats; ++r)
+        {
+            const ChordBenchmark::Rest rest =
+                ChordBenchmark::restAfter(ours, ChordBenchmark::Sound{program, {}}, kFiveNotes, kRestFrom, kRestTo, c);
+            best.cpuPercent = r == 0 ? rest.cpuPercent : std::min(best.cpuPercent, rest.cpuPercent);
+            best.peak = std::max(best.peak, rest.peak);
+        }
+        std::printf("%s%3d %7.4f%%%s", program % 8 == 0 ? "  " : " ", program, best.cpuPercent,
+                    best.peak > 0.0 ? "*" : " ");
+        if (program % 8 == 7)
+            std::printf("\n");
+        std::fflush(stdout);
+        silent = silent && best.peak == 0.0;
+        if (best.cpuPercent > kTargetRestPercent)
+            over.push_back(program);
+        if (best.cpuPercent > worst)
+        {
+            worst = best.cpuPercent;
+            worstProgram = program;
+        }
+    }
+    std::printf("  (* output not exact zero)\n  most: %.4f%% (%d %s)", worst, worstProgram,
+                ChordBenchmark::programName(ours, worstProgram).c_str());
+    if (peer)
+    {
+        double best = -1.0;
+        for (int r = 0; r < repeats; ++r)
+        {
+            const double p = ChordBenchmark::restAfter(*peer, ChordBenchmark::Sound{-1, peer->patch(5)}, kFiveNotes,
+                                                       kRestFrom, kRestTo, c)
+                                 .cpuPercent;
+            best = best < 0.0 ? p : std::min(best, p);
+        }
+        std::printf("; %s %.4f%%", peer->label.c_str(), best);
+    }
+    std::printf("\n  target at most %.2f%% for every program: %s", kTargetRestPercent, verdict(over.empty()));
+    if (!over.empty())
+    {
+        std::printf(" (over:");
+        for (int program : over)
+            std::printf(" %d", program);
+        std::printf(")");
+    }
+    std::printf("; output exact zero: %s\n", silent ? "yes" : "no");
+}
+
+void measureChords(const Options& options, const BenchmarkSubject& ours, const BenchmarkSubject* peer)
+{
+    ChordBenchmark::Case c;
+    c.seconds = options.seconds;
+    const int repeats = chordRepeats(options);
+    std::printf("\nHeld chords at %.0f Hz with %d-sample blocks, offline (as fast as the instance goes), %.0f s "
+                "each after %.1f s,\nbest of %d runs taken in turn with the peer's; CPU in %% of one core\n",
+                c.sampleRate, c.blockSize, c.seconds, c.settleSeconds, repeats);
+    std::printf("Five notes (MIDI 48 55 60 64 67) on every %dth factory program of the default bank and on the "
+                "default patch;\nthe peer plays its patch of the voice figures below\n",
+                kChordProgramStep);
+    std::fflush(stdout);
+    measureFiveNotes(ours, peer, c, repeats);
+    std::printf("\n1 to %d notes, one voice each: ours the default patch at \"Poly 16\" without unison, the peer "
+                "its patch;\nthe runs in rounds over all counts\n",
+                kMostVoiceCount);
+    std::fflush(stdout);
+    measureVoiceCounts(ours, peer, c, repeats);
+    std::printf("\nEach factory program's rest, %.0f-%.0f s after the five notes were released (held 1 s); the "
+                "peer its patch\n",
+                kRestFrom, kRestTo);
+    std::fflush(stdout);
+    measureRests(ours, peer, c, repeats);
+    std::fflush(stdout);
+}
+
 // Ours and, when there is one, the peer, their runs taken in turn.
 std::pair<VoiceBenchmark::Result, VoiceBenchmark::Result> measurePair(const BenchmarkSubject& ours,
                                                                       const BenchmarkSubject* peer,
@@ -509,6 +739,11 @@ int measure(const Options& options, Figures& figures)
     std::printf("vector path %s (processor: %s)\n", SystemInfo::simdPathName(SystemInfo::processPath()),
                 SystemInfo::simdPathName(SystemInfo::processorPath()));
 
+    if (options.chordsOnly)
+    {
+        measureChords(options, ours, withPeer ? &peer : nullptr);
+        return 0;
+    }
     if (options.instances > 0 && !options.editorOnly && !options.actionsOnly)
         measureInstances(options, ours, withPeer ? &peer : nullptr);
     if (options.editors > 0 && !options.actionsOnly)
@@ -519,6 +754,8 @@ int measure(const Options& options, Figures& figures)
         measureActions(options, ours, withPeer ? &peer : nullptr);
     if (options.actionsOnly)
         return 0;
+    if (chordRepeats(options) > 0)
+        measureChords(options, ours, withPeer ? &peer : nullptr);
 
     VoiceBenchmark::Case mainCase;
     mainCase.seconds = options.seconds;

@@ -107,6 +107,8 @@ BenchmarkSubject BenchmarkSubject::zentrova(const std::string& path)
     subject.waveParameter = Osc1Waveform;
     subject.waveCount = 13;
     subject.programChangeByMidi = true;
+    subject.holdParameter = KeyboardHold;
+    subject.onePerNote = {{Function, choice(5, 6), "Poly 16", {}}, {UnisonMode, choice(0, 9), "Off", {}}};
     return subject;
 }
 
@@ -142,5 +144,6 @@ BenchmarkSubject BenchmarkSubject::peer(const std::string& path)
         return notes;
     };
     subject.waveChange = {{-1, 0.25f, "1", "osc1_waveform"}};
+    subject.onePerNote = subject.patch(1);
     return subject;
 }

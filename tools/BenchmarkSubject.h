@@ -36,6 +36,10 @@ struct BenchmarkSubject
     std::function<std::vector<ParameterSetting>(int voices)> patch;
     std::function<std::vector<BenchmarkNote>(int voices)> notes;
     std::vector<ParameterSetting> waveChange;
+    // Settings over the start chunk under which each note takes one voice,
+    // up to 16 notes at once: ours its default patch at "Poly 16" without
+    // unison, the peer its patch.
+    std::vector<ParameterSetting> onePerNote;
     // The first oscillator's wave and how many it offers, for the action
     // benchmark's wave change: none where changing it is no work of note.
     int waveParameter = -1;
@@ -47,6 +51,9 @@ struct BenchmarkSubject
     // after it: the peer keeps MIDI program changes within a bank of empty
     // presets, and loads a program in the call.
     bool programChangeByMidi = false;
+    // The parameter that latches held notes, let go with the last note when
+    // a sound sets it; -1 for none.
+    int holdParameter = -1;
 
     // Our instrument: sawtooth and PWM, noise, the four-pole low pass swept
     // by its envelope, chorus and echo, voices stacked 16 to a MIDI channel.

@@ -29,7 +29,8 @@ bool positive(float value)
 
 AmpBank::AmpBank()
     : m_function(0), m_unisonMode(0), m_pCue(nullptr), m_attackChanged(false), m_decayChanged(false),
-      m_releaseChanged(false), m_sustainChanged(false), m_inputs{}, m_pGroups(nullptr)
+      m_releaseChanged(false), m_sustainChanged(false), m_started(false), m_atFloor{0, 0}, m_inputs{},
+      m_pGroups(nullptr)
 {
     const SimdPath path = SystemInfo().simdPath();
     if (path == SimdPath::Avx512)
@@ -57,6 +58,7 @@ void AmpBank::setInputs(const VoiceBuffers* records)
 void AmpBank::reset()
 {
     m_attackChanged = m_decayChanged = m_releaseChanged = m_sustainChanged = false;
+    m_atFloor[0] = m_atFloor[1] = 0;
     for (Amp& amp : m_amps)
         amp.restart();
 }
@@ -123,6 +125,7 @@ void AmpBank::apply(const VoiceEvent& event)
         }
         break;
     case EventCode::GateOn:
+        m_started = true;
         forEachAddressedVoice(event.value, [&](NoteControl& group) {
             const int velocity = static_cast<int>(event.value & 255);
             const float offset = group.nextPanOffset();
@@ -185,12 +188,14 @@ void AmpBank::applyChanges()
 }
 
 void AmpBank::process(ControlCue<VoiceEvent>& cue, float* mix, int frames, std::uint64_t* activeMask,
-                      std::int64_t* stageMasks, float* levels, std::int64_t inputOffset)
+                      std::int64_t* stageMasks, float* levels, std::int64_t inputOffset, bool floorRests)
 {
     m_pCue = &cue;
     m_event = cue.pop();
+    m_started = false;
     constexpr std::int64_t kAfterBlock = std::numeric_limits<std::int64_t>::max();
-    if ((activeMask[0] | activeMask[1]) == 0)
+    const bool wasActive = (activeMask[0] | activeMask[1]) != 0;
+    if (!wasActive)
     {
         std::fill(mix, mix + 4 * static_cast<std::size_t>(frames), 0.0f);
     }
@@ -219,7 +224,22 @@ void AmpBank::process(ControlCue<VoiceEvent>& cue, float* mix, int frames, std::
     applyChanges();
     m_pCue = nullptr;
 
+    // A voice at rest at the floor that was let go ends as it would have.
+    const bool anyAtFloor = (m_atFloor[0] | m_atFloor[1]) != 0;
+    if (anyAtFloor)
+        for (int v = 0; v < kVoices; ++v)
+            if (isSet(m_atFloor, v) && !isSet(activeMask, v))
+                m_amps[v].endRestAtFloor();
+
     std::fill(stageMasks, stageMasks + kStageMasks, 0);
+    if (!wasActive && !m_started && !anyAtFloor)
+    {
+        // Only a start takes an amplifier out of idle, where its level is 0:
+        // every group is idle.
+        stageMasks[Amp::kIdle] = (std::int64_t(1) << kGroups) - 1;
+        std::fill(levels, levels + kGroups, 0.0f);
+        return;
+    }
     for (int g = 0; g < kGroups; ++g)
     {
         int stage = Amp::kIdle;
@@ -235,7 +255,13 @@ void AmpBank::process(ControlCue<VoiceEvent>& cue, float* mix, int frames, std::
         stageMasks[stage] |= std::int64_t(1) << g;
     }
     activeMask[0] = activeMask[1] = 0;
+    m_atFloor[0] = m_atFloor[1] = 0;
     for (int v = 0; v < kVoices; ++v)
-        if (m_amps[v].stage() != Amp::kIdle || m_amps[v].startPending())
-            activeMask[v >> 6] |= std::uint64_t(1) << (v & 63);
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (v & 63);
+        if (floorRests && m_amps[v].restsAtFloor())
+            m_atFloor[v >> 6] |= bit;
+        else if (m_amps[v].stage() != Amp::kIdle || m_amps[v].startPending())
+            activeMask[v >> 6] |= bit;
+    }
 }

@@ -34,9 +34,12 @@ public:
     // voices to render and receives the voices still sounding; stageMasks
     // receives the groups by highest stage and levels each group's level.
     // The voices' input starts inputOffset engine samples before their
-    // buffers.
+    // buffers. With floorRests, a voice held at the floor of its sustain is
+    // left out of activeMask (floorVoices names them) until an event moves
+    // it; let go, it ends.
     void process(ControlCue<VoiceEvent>& cue, float* mix, int frames, std::uint64_t* activeMask,
-                 std::int64_t* stageMasks, float* levels, std::int64_t inputOffset);
+                 std::int64_t* stageMasks, float* levels, std::int64_t inputOffset, bool floorRests = true);
+    const std::uint64_t* floorVoices() const { return m_atFloor; }
 
     void setSampleRate(float hostRate);
     void setHold2Scale(float scale) { m_settings.hold2Scale = scale; }
@@ -74,6 +77,10 @@ private:
     bool m_decayChanged;
     bool m_releaseChanged;
     bool m_sustainChanged;
+    // An amplifier started in the block being processed.
+    bool m_started;
+    // The voices held at the floor, left out of the render mask.
+    std::uint64_t m_atFloor[2];
     const float* m_inputs[kVoices];
     NoteControl* m_pGroups;
 };

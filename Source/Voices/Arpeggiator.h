@@ -58,6 +58,8 @@ public:
     // A channel is idle until a key starts it and again once its notes are
     // gone.
     bool isIdle(int channel) const { return m_channels[channel].source < 0; }
+    // A step of a channel with no notes changes nothing any more.
+    bool isStopped(int channel) const { return m_channels[channel].source < 0 && m_channels[channel].played < 0; }
     // A key on an idle channel: returns the note to sound at once.
     int start(int channel, int key);
     // The next step of the walk over list; false when the list is empty,

@@ -162,8 +162,20 @@ std::int64_t KeyboardHandler::processBlock(ControlCue<VoiceEvent>* cues, std::in
 
 bool KeyboardHandler::isAtRest() const
 {
-    return m_activeGroups == 0 && !m_arpeggiator.isOn() && !m_postsLost && !m_chordsUnpublished && !m_sustain &&
+    return m_activeGroups == 0 && arpeggiatorAtRest() && !m_postsLost && !m_chordsUnpublished && !m_sustain &&
            !m_sostenuto && m_legato == 0 && m_softScale == kNoSoftening;
+}
+
+bool KeyboardHandler::arpeggiatorAtRest() const
+{
+    // With no note on any channel, the clock's steps only stop what has
+    // stopped already.
+    if (!m_arpeggiator.isOn())
+        return true;
+    for (int channel = 0; channel < kNumChannels; ++channel)
+        if (!m_soundList[channel].isEmpty() || !m_arpeggiator.isStopped(channel))
+            return false;
+    return true;
 }
 
 bool KeyboardHandler::roomToPost() const

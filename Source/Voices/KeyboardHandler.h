@@ -81,6 +81,8 @@ public:
     // No note, pedal or arpeggio is held: a block without events would
     // change nothing here.
     bool isAtRest() const;
+    // Off, or on with nothing to play and nothing left to stop.
+    bool arpeggiatorAtRest() const;
     int getPolyphony() const { return m_polyphony; }
     // The keys down (or kept by a pedal) and the keys the arpeggiator, hold
     // and chord memory work on.

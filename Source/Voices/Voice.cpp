@@ -44,6 +44,8 @@ std::int64_t clampLevel(std::int64_t level)
 }
 
 constexpr std::int64_t kLfoCodes = 4;
+// The third source's pink noise.
+constexpr std::int32_t kThirdSourcePink = 2;
 // The filter's glide targets run 0..255.
 constexpr float kFilterTargetTop = 255.0f;
 // The separation parameter's range in semitones.
@@ -75,17 +77,15 @@ void Voice::operator delete(void* p)
 }
 
 Voice::Voice(bool hasAudioInput)
-    : m_renderMask{0, 0}, m_freeVoices{~std::uint64_t(0), ~std::uint64_t(0)}, m_pOscillators(OscillatorsFloat::create()),
-      m_pMixer(new OscillatorMixer), m_bends{}, m_bendRange(2 * 256), m_filterTarget{0, 0, 0},
-      m_filterStep{0, 0, 0}, m_filterGlideActive(0), m_filterGlideCounter(0), m_filterSettling(true),
-      m_programSettling(false),
-      m_editedUserWaves(0),
-      m_pAudioInput(hasAudioInput ? new AudioInput : new SilentAudioInput),
-      m_sampleRate(44100.0f), m_wavesStale(true), m_blockSize(0), m_tickCapacity(0), m_blockTicks(0), m_carry(0), m_restTicks(0),
+    : m_renderMask{0, 0}, m_freeVoices{~std::uint64_t(0), ~std::uint64_t(0)},
+      m_pOscillators(OscillatorsFloat::create()), m_pMixer(new OscillatorMixer), m_bends{},
+      m_bendRange(2 * 256), m_filterTarget{0, 0, 0}, m_filterStep{0, 0, 0}, m_filterGlideActive(0),
+      m_filterGlideCounter(0), m_filterSettling(true), m_programSettling(false), m_editedUserWaves(0),
+      m_pAudioInput(hasAudioInput ? new AudioInput : new SilentAudioInput), m_sampleRate(44100.0f), m_wavesStale(true),
+      m_blockSize(0), m_tickCapacity(0), m_blockTicks(0), m_carry(0), m_restTicks(0), m_restLfoTicks(0),
       m_resting(false), m_restPwmStep{0.0f, 0.0f}, m_restPwmPhases{}, m_restPwmCount{0, 0}, m_restPwmIndex{},
-      m_renderedNone(true), m_tickOffset(0),
-      m_voiceMode(-1), m_polyphony(-1), m_pControlCue(nullptr), m_pNoteCue(nullptr), m_buffers{}, m_hold2Scale(2.0f),
-      m_hold2ScaleInForce(0.0f)
+      m_renderedNone(true), m_tickOffset(0), m_voiceMode(-1), m_polyphony(-1), m_pControlCue(nullptr),
+      m_pNoteCue(nullptr), m_buffers{}, m_hold2Scale(2.0f), m_hold2ScaleInForce(0.0f)
 {
     m_oscillatorSettings.oscillatorSection = m_pOscillators.get();
     m_pOscillators->setAudioInput(m_pAudioInput.get());
@@ -133,6 +133,7 @@ void Voice::reset()
     std::fill(std::begin(m_bends), std::end(m_bends), 0);
     m_carry = 0;
     m_restTicks = 0;
+    m_restLfoTicks = 0;
     m_resting = false;
     m_renderedNone = true;
     m_renderMask[0] = m_renderMask[1] = 0;
@@ -356,7 +357,11 @@ bool Voice::process(ControlCue<VoiceEvent>* cues, float** inputs, float* mix, in
     m_pMixer->process(static_cast<int>(samples), static_cast<int>(m_carry), m_renderMask);
     m_filterBank.process(m_renderMask, m_carry, samples);
     const bool sounding = (m_renderMask[0] | m_renderMask[1]) != 0;
-    m_ampBank.process(cues[0], mix, frames, m_renderMask, groupMasks, groupLevels, m_carry);
+    skipFloorVoices();
+    // Pink noise runs through one filter for all voices, voice after voice:
+    // a voice left out would change the others'.
+    const bool floorRests = m_oscillatorSettings.wave[2] != kThirdSourcePink;
+    m_ampBank.process(cues[0], mix, frames, m_renderMask, groupMasks, groupLevels, m_carry, floorRests);
 
     m_carry -= samples;
     if (m_carry < 0)
@@ -369,6 +374,10 @@ bool Voice::process(ControlCue<VoiceEvent>* cues, float** inputs, float* mix, in
         waves.rebuildStep();
     m_pControlCue = nullptr;
     m_pNoteCue = nullptr;
+    // Idle groups tick every tick for nothing: they sleep until an event
+    // reaches them and then catch up in one step.
+    if (!m_resting && !sounding && m_renderedNone && m_restAllowed.load(std::memory_order_relaxed) && groupsMayRest())
+        beginRest();
     return sounding;
 }
 
@@ -384,10 +393,7 @@ bool Voice::isAtRest() const
         if (mode == 4 || mode == 6 || !m_globalLfos[i].canSkip())
             return false;
     }
-    for (const NoteControl& group : m_noteControls)
-        if (!group.isAtRest())
-            return false;
-    return true;
+    return groupsMayRest();
 }
 
 void Voice::beginRest()
@@ -417,25 +423,31 @@ void Voice::beginRest()
     }
 }
 
+void Voice::restTick()
+{
+    ++m_restTicks;
+    for (int i = 0; i < 2; ++i)
+    {
+        const float step = m_restPwmStep[i];
+        float* const phases = m_restPwmPhases[i];
+        for (int p = 0; p < m_restPwmCount[i]; ++p)
+        {
+            // As VoiceState::tick steps them.
+            phases[p] += step;
+            if (phases[p] >= 2.0f)
+                phases[p] -= 2.0f;
+        }
+    }
+}
+
 void Voice::rest(int frames)
 {
     if (!m_resting)
         beginRest();
     const std::int64_t ticks = std::max<std::int64_t>((frames - m_carry / 2 + kTickFrames - 1) / kTickFrames, 0);
-    m_restTicks += ticks;
-    for (int i = 0; i < 2; ++i)
-    {
-        const float step = m_restPwmStep[i];
-        float* const phases = m_restPwmPhases[i];
-        for (std::int64_t k = 0; k < ticks; ++k)
-            for (int p = 0; p < m_restPwmCount[i]; ++p)
-            {
-                // As VoiceState::tick steps them.
-                phases[p] += step;
-                if (phases[p] >= 2.0f)
-                    phases[p] -= 2.0f;
-            }
-    }
+    m_restLfoTicks += ticks;
+    for (std::int64_t k = 0; k < ticks; ++k)
+        restTick();
     m_carry -= 2 * static_cast<std::int64_t>(frames);
     if (m_carry < 0)
         m_carry += kTickSamples * ticks;
@@ -443,17 +455,27 @@ void Voice::rest(int frames)
 
 void Voice::wake()
 {
+    const std::int64_t ticks = m_restLfoTicks;
+    m_restLfoTicks = 0;
+    if (ticks > 0)
+    {
+        // In the order of a tick: the global LFOs lead the voices that
+        // follow them. Nothing sounded: the levels take their values at once.
+        m_oscillatorSettings.tick(true);
+        m_globalLfos[0].skip(ticks);
+        m_globalLfos[1].skip(ticks);
+    }
+    wakeGroups();
+}
+
+void Voice::wakeGroups()
+{
     const std::int64_t ticks = m_restTicks;
     const bool resting = m_resting;
     m_restTicks = 0;
     m_resting = false;
     if (!resting || ticks <= 0)
         return;
-    // In the order of a tick: the global LFOs lead the voices that follow
-    // them. Nothing sounded: the levels take their values at once.
-    m_oscillatorSettings.tick(true);
-    m_globalLfos[0].skip(ticks);
-    m_globalLfos[1].skip(ticks);
     for (NoteControl& group : m_noteControls)
     {
         group.skip(ticks);
@@ -464,6 +486,47 @@ void Voice::wake()
                 voice.setPwmPhase(i, m_restPwmPhases[i][m_restPwmIndex[voice.index()][i]]);
         }
     }
+}
+
+bool Voice::groupsMayRest() const
+{
+    for (const NoteControl& group : m_noteControls)
+        if (!group.isAtRest())
+            return false;
+    return true;
+}
+
+bool Voice::reachesGroups(const VoiceEvent& event) const
+{
+    if (event.code != EventCode::LfoSyncNextTick && event.code != EventCode::LfoSyncPeriod)
+        return true;
+    const std::int64_t lfo = event.value >> 24;
+    if (lfo < 0 || lfo > 1)
+        return true;
+    // The clock grid's next tick only steers the global LFOs, whose phase
+    // the voices copy in the modes that follow them.
+    const LfoParameters& parameters = m_lfoParameters[lfo];
+    if (event.code == EventCode::LfoSyncNextTick || Lfo::followsMaster(parameters.syncMode))
+        return false;
+    // Elsewhere a period may set the rate the voices step by: applied to a
+    // copy first, it tells whether it does.
+    LfoParameters probe = parameters;
+    Lfo probeLfo;
+    probeLfo.bind(&probe);
+    probeLfo.setClockPeriod(event.value & 0xFFFFFF, event.time);
+    return probe.increment != parameters.increment;
+}
+
+void Voice::skipFloorVoices()
+{
+    // Held at the floor, a voice is not rendered, but its phases and noise
+    // move on, so that it sounds the same when it rises again.
+    const std::uint64_t* floor = m_ampBank.floorVoices();
+    if (m_blockTicks <= 0 || (floor[0] | floor[1]) == 0)
+        return;
+    for (int v = 0; v < kVoices; ++v)
+        if (isSet(floor, v) && !isSet(m_renderMask, v))
+            m_pOscillators->skipVoice(v, m_blockTicks);
 }
 
 void Voice::carryLeadIn(const std::uint64_t* rendered)
@@ -501,6 +564,11 @@ void Voice::processControlBlocks(std::int64_t idleGroups)
     m_lfoParameters[0].clockPeriod = 0;
     m_lfoParameters[1].clockPeriod = 0;
 
+    // A group that takes a note in this block ticks in full from its start.
+    constexpr std::int64_t kAllGroups = (std::int64_t(1) << kGroups) - 1;
+    if (m_resting && (idleGroups & kAllGroups) != kAllGroups)
+        wakeGroups();
+
     const int ticks = m_blockTicks;
     for (int k = 0; k < ticks; ++k)
     {
@@ -511,8 +579,11 @@ void Voice::processControlBlocks(std::int64_t idleGroups)
         m_oscillatorSettings.tick(m_renderedNone);
         m_globalLfos[0].tick();
         m_globalLfos[1].tick();
-        for (int g = 0; g < kGroups; ++g)
-            m_noteControls[g].tick(k, ((idleGroups >> g) & 1) != 0);
+        if (m_resting)
+            restTick();
+        else
+            for (int g = 0; g < kGroups; ++g)
+                m_noteControls[g].tick(k, ((idleGroups >> g) & 1) != 0);
     }
     m_filterBank.closeSegmentList(static_cast<std::uint32_t>(ticks));
     m_oscillatorSettings.closeWaveChanges(ticks);
@@ -558,6 +629,8 @@ void Voice::processNoteEvents(int tick)
 
 void Voice::applyNoteEvent(const VoiceEvent& event)
 {
+    if (m_resting)
+        wakeGroups();
     if (event.code == EventCode::Hold2Pedal)
     {
         for (ModEnvelopeParameters& parameters : m_envelopeParameters)
@@ -692,6 +765,8 @@ void Voice::reselectEditedWaves()
 
 void Voice::applyControlEvent(const VoiceEvent& event, int tick)
 {
+    if (m_resting && reachesGroups(event))
+        wakeGroups();
     const std::int64_t code = event.code;
     const std::int64_t value = event.value;
     if (code >= Param::W1Fund && code <= kLastHarmonicLevel)

@@ -80,6 +80,9 @@ public:
     // Any thread (the configuration calls it); the audio thread takes the
     // new scale at its next block.
     void setHold2Scale(float scale);
+    // Any thread: off, the groups tick every tick even while nothing sounds,
+    // for comparisons.
+    void setRestAllowed(bool allowed) { m_restAllowed.store(allowed, std::memory_order_relaxed); }
     float getHold2Scale() const { return m_hold2Scale.load(std::memory_order_relaxed); }
 
     // Renders one host block of frames into mix: for host sample k the four
@@ -150,10 +153,21 @@ private:
     void settleFilter();
     void filterGlideTick();
     void carryLeadIn(const std::uint64_t* rendered);
+    void skipFloorVoices();
     void beginRest();
     // Every voice back in the pool, in the order a new engine holds them,
     // and each group given its voices again as a new engine gives them.
     void restartVoices();
+    // Nothing sounds and no group moves but in ways a skip catches up with:
+    // the groups may sleep through the ticks that follow.
+    bool groupsMayRest() const;
+    // One tick that the sleeping groups will catch up with.
+    void restTick();
+    // Brings the sleeping groups up to the tick in progress.
+    void wakeGroups();
+    // Of the events, only the clock's news for an LFO whose voices copy it
+    // or do not follow the clock leave the groups asleep.
+    bool reachesGroups(const VoiceEvent& event) const;
     void applyHold2Scale();
 
     std::uint64_t m_renderMask[2];
@@ -197,9 +211,13 @@ private:
     int m_tickCapacity;
     int m_blockTicks;
     std::int64_t m_carry;
-    // Ticks rested through and not yet advanced.
+    // Ticks the groups slept through and have not yet advanced; of those,
+    // the ticks the whole engine rested through, which the global LFOs have
+    // not advanced either.
     std::int64_t m_restTicks;
-    // While resting, the distinct pulse-width phases of the voices in groups,
+    std::int64_t m_restLfoTicks;
+    // While the groups sleep (the engine resting or not), the distinct
+    // pulse-width phases of the voices in groups,
     // stepped tick by tick as the voices would step them (a sum of floats
     // has no shortcut); each such voice's place in the lists. The voices
     // share a few values, all of them while no voice changed its group.
@@ -221,5 +239,6 @@ private:
     ControlCue<VoiceEvent>* m_pNoteCue;
     VoiceBuffers m_buffers[kVoices];
     std::atomic<float> m_hold2Scale;
+    std::atomic<bool> m_restAllowed{true};
     float m_hold2ScaleInForce;
 };

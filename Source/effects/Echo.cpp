@@ -2,6 +2,7 @@
 
 #include "Source/ProgramChangeWorker.h"
 #include "dsp/AlignedMemory.h"
+#include "dsp/TwoPoleFilterPair.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,8 @@
 #include <utility>
 
 #include <sys/mman.h>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -63,8 +66,157 @@ struct EchoRun
     int feedbackMode;
 };
 
+// A lane's value of each channel, in lanes 0 and 1 of a vector.
+inline __m128 perChannel(float first, float second)
+{
+    return _mm_setr_ps(first, second, 0.0f, 0.0f);
+}
+
+inline float secondOf(__m128 x)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+inline TwoPoleFilterPair filtersOf(bool on, const TwoPoleFilter* first, const TwoPoleFilter* second)
+{
+    const TwoPoleFilter unused;
+    return on ? TwoPoleFilterPair(*first, *second) : TwoPoleFilterPair(unused, unused);
+}
+
+// A run with both channels side by side in lanes 0 and 1 of a vector, each
+// with the arithmetic it has alone: the same samples in about half the
+// instructions. Lanes 2 and 3 carry anything and go nowhere. The kernels
+// hold it on the stack, all inline, so that it stays in registers: through
+// the run's home every sample would wait for the last one's stores, which
+// the delay line's writes might have overwritten.
 template <int Fam, unsigned Flags>
-void echoKernel(const float* in, float* out, int64_t frames, EchoRun& run)
+struct PairedRun
+{
+    explicit PairedRun(const EchoRun& run)
+        : lanes{run.lanes[0], run.lanes[1]},
+          highPass(filtersOf(Flags & HighPassOn, run.lanes[0].highPass, run.lanes[1].highPass)),
+          lowPass(filtersOf(Flags & LowPassOn, run.lanes[0].lowPass, run.lanes[1].lowPass)),
+          wet(perChannel(lanes[0].wet, lanes[1].wet)), feedback(perChannel(lanes[0].feedback, lanes[1].feedback)),
+          keep(perChannel(lanes[0].keep, lanes[1].keep)), fadeSlope(perChannel(lanes[0].fadeSlope, lanes[1].fadeSlope)),
+          newShare(perChannel(lanes[0].newShare, lanes[1].newShare)),
+          fadeStep(perChannel(lanes[0].fadeStep, lanes[1].fadeStep)), fade(perChannel(lanes[0].fade, lanes[1].fade)),
+          feedbackSource(perChannel(run.feedbackSource[0], run.feedbackSource[1])),
+          writtenPeak(_mm_set1_ps(run.writtenPeak)), envelope(run.envelope), attack(run.attack), release(run.release),
+          duckDepth(run.duckDepth), duckOffset(run.duckOffset)
+    {
+    }
+
+    void store(EchoRun& run)
+    {
+        if (Flags & HighPassOn)
+            highPass.store(*lanes[0].highPass, *lanes[1].highPass);
+        if (Flags & LowPassOn)
+            lowPass.store(*lanes[0].lowPass, *lanes[1].lowPass);
+        lanes[0].fade = _mm_cvtss_f32(fade);
+        lanes[1].fade = secondOf(fade);
+        run.lanes[0] = lanes[0];
+        run.lanes[1] = lanes[1];
+        run.feedbackSource[0] = _mm_cvtss_f32(feedbackSource);
+        run.feedbackSource[1] = secondOf(feedbackSource);
+        run.writtenPeak = std::max(_mm_cvtss_f32(writtenPeak), secondOf(writtenPeak));
+        run.envelope = envelope;
+    }
+
+    // Each channel's wet share of the frame.
+    __m128 wetShare(const float* in)
+    {
+        float g = 1.0f;
+        if (Flags & GateOn)
+        {
+            float d = std::max(std::fabs(in[0]), std::fabs(in[1])) - envelope + 1e-16f;
+            envelope += (std::fabs(d) + d) * attack + (d - std::fabs(d)) * release;
+            g = std::min(envelope, 1.0f) * duckDepth + duckOffset;
+        }
+        return _mm_mul_ps(_mm_set1_ps(g), wet);
+    }
+
+    // The peak passes over a NaN as the plain maximum does.
+    void write(__m128 v)
+    {
+        *--lanes[0].write = _mm_cvtss_f32(v);
+        *--lanes[1].write = secondOf(v);
+        writtenPeak = _mm_max_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))), writtenPeak);
+    }
+
+    // What the delay line gives back, faded and low-passed.
+    __m128 read()
+    {
+        __m128 r = _mm_unpacklo_ps(_mm_load_ss(--lanes[0].read), _mm_load_ss(--lanes[1].read));
+        if (Fam == SilentFamily)
+        {
+            r = _mm_mul_ps(r, keep);
+        }
+        else if (Fam != SteadyFamily)
+        {
+            const __m128 fresh = _mm_unpacklo_ps(_mm_load_ss(--lanes[0].newRead), _mm_load_ss(--lanes[1].newRead));
+            r = _mm_add_ps(_mm_mul_ps(r, _mm_add_ps(keep, _mm_mul_ps(fadeSlope, fade))),
+                           _mm_mul_ps(fresh, _mm_mul_ps(newShare, fade)));
+            fade = _mm_add_ps(fade, fadeStep);
+        }
+        // The offset keeps the low-pass's ringing out of denormal range.
+        if (Flags & LowPassOn)
+            r = lowPass.process(_mm_add_ps(r, _mm_set1_ps(1e-16f)));
+        return r;
+    }
+
+    EchoLane lanes[2];
+    TwoPoleFilterPair highPass;
+    TwoPoleFilterPair lowPass;
+    const __m128 wet, feedback, keep, fadeSlope, newShare, fadeStep;
+    __m128 fade;
+    __m128 feedbackSource;
+    __m128 writtenPeak;
+    float envelope;
+    const float attack, release, duckDepth, duckOffset;
+};
+
+// Crossed, the right channel's feedback is the left's sample of the same
+// frame, read after the left wrote its own: the pair reads both channels
+// first, which changes nothing where no channel reads where it writes.
+template <int Fam, unsigned Flags, bool Crossed>
+void pairedKernel(const float* in, float* out, int64_t frames, EchoRun& run)
+{
+    PairedRun<Fam, Flags> p(run);
+    const __m128 offset = _mm_set1_ps(1e-16f);
+    for (int64_t i = 0; i < frames; ++i)
+    {
+        // Both inputs are read first, so the echo may run in place.
+        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
+        const __m128 w = p.wetShare(in);
+        const __m128 v = (Flags & HighPassOn) ? p.highPass.processHighPass(x) : x;
+        __m128 r;
+        if (Crossed)
+        {
+            r = p.read();
+            const __m128 source = _mm_add_ps(r, offset);
+            const __m128 crossing =
+                _mm_unpacklo_ps(_mm_shuffle_ps(p.feedbackSource, p.feedbackSource, _MM_SHUFFLE(1, 1, 1, 1)), source);
+            p.write(_mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(crossing, offset), p.feedback)));
+            p.feedbackSource = source;
+        }
+        else
+        {
+            p.write(_mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(p.feedbackSource, offset), p.feedback)));
+            r = p.read();
+            p.feedbackSource = _mm_add_ps(r, offset);
+        }
+        const __m128 y = _mm_add_ps(_mm_mul_ps(x, _mm_sub_ps(_mm_set1_ps(1.0f), w)), _mm_mul_ps(w, r));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), y);
+        in += 2;
+        out += 2;
+    }
+    p.store(run);
+}
+
+// The crossed loop one channel after the other, as it must go where a
+// channel reads where it writes (a delay of nothing, a silent read).
+template <int Fam, unsigned Flags>
+void crossedInTurn(const float* in, float* out, int64_t frames, EchoRun& run)
 {
     // The run's lanes, filters and feedback on copies, which stay in
     // registers: through their homes every sample would wait for the last
@@ -144,16 +296,29 @@ void echoKernel(const float* in, float* out, int64_t frames, EchoRun& run)
     run.envelope = envelope;
 }
 
+template <int Fam, unsigned Flags>
+void crossedKernel(const float* in, float* out, int64_t frames, EchoRun& run)
+{
+    bool apart = true;
+    for (const EchoLane& lane : run.lanes)
+        apart = apart && lane.read != lane.write &&
+                (Fam == SteadyFamily || Fam == SilentFamily || lane.newRead != lane.write);
+    if (apart)
+        pairedKernel<Fam, Flags, true>(in, out, frames, run);
+    else
+        crossedInTurn<Fam, Flags>(in, out, frames, run);
+}
+
 using EchoKernel = void (*)(const float*, float*, int64_t, EchoRun&);
 
 template <std::size_t... I>
-constexpr std::array<EchoKernel, sizeof...(I)> makeKernelTable(std::index_sequence<I...>)
+constexpr std::array<EchoKernel, 2 * sizeof...(I)> makeKernelTable(std::index_sequence<I...>)
 {
-    return {{&echoKernel<int(I / 8), unsigned(I % 8)>...}};
+    return {{&pairedKernel<int(I / 8), unsigned(I % 8), false>..., &crossedKernel<int(I / 8), unsigned(I % 8)>...}};
 }
 
-// Indexed by family x 8 + mode flags.
-const std::array<EchoKernel, 32> kEchoKernels = makeKernelTable(std::make_index_sequence<32>{});
+// Indexed by crossed x 32 + family x 8 + mode flags.
+const std::array<EchoKernel, 64> kEchoKernels = makeKernelTable(std::make_index_sequence<32>{});
 
 constexpr float kFadeSeconds = 0.02f;
 // Above it the low-pass is off.
@@ -687,7 +852,7 @@ bool Echo::process(const float* in, float* out, int64_t frames)
         echoRun.feedbackMode = m_feedbackMode;
 
         const int family = (anyFading ? FadingFamily : SteadyFamily) | (anySilent ? SilentFamily : SteadyFamily);
-        kEchoKernels[std::size_t(family) * 8 + m_modeFlags](in, out, run, echoRun);
+        kEchoKernels[std::size_t(m_feedbackMode) * 32 + std::size_t(family) * 8 + m_modeFlags](in, out, run, echoRun);
         m_envelope = echoRun.envelope;
         m_writtenPeak = echoRun.writtenPeak;
         advanceLevels(run);
@@ -1157,6 +1322,14 @@ void Echo::clear()
         channel.highPass.reset();
         channel.lowPass.reset();
     }
+}
+
+float Echo::loudestWet() const
+{
+    float loudest = 0.0f;
+    for (const Channel& channel : m_channels)
+        loudest = std::max({loudest, std::fabs(channel.wet.value()), std::fabs(channel.wet.target())});
+    return loudest;
 }
 
 float Echo::takeWrittenPeak()

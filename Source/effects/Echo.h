@@ -67,6 +67,9 @@ public:
     void forget();
     // The largest magnitude written to the memory since the last call.
     float takeWrittenPeak();
+    // The most of its memory the echo lets through to its output, now or
+    // where its levels glide to.
+    float loudestWet() const;
     // The longer of the two channels' delays, in engine samples.
     int64_t longestDelay() const;
     // The level is on, or still gliding down to off: the chain runs the

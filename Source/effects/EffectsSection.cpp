@@ -22,9 +22,9 @@ constexpr std::int64_t kDelayTempoFromHost = 31;
 constexpr float kVolumeScale = 0.125f;
 constexpr float kInitialGain = 0.5f;
 
-// What is left of a sound below this, at the outputs or in the echo's
-// memory, is far below hearing: the chain may rest.
-constexpr float kInaudible = 1e-7f;
+// What is left of a sound below this (about -90 dBFS), at the outputs or as
+// the echo's memory would sound there, cannot be heard: the chain may rest.
+constexpr float kInaudible = 3e-5f;
 
 // Bits of the active mask.
 constexpr std::int64_t ChorusInChain = 1;
@@ -159,17 +159,12 @@ void EffectsSection::process(ControlCue<VoiceEvent>& cue, const float* mix, floa
         }
         const int end = m_heldEvent.isEmpty() ? frames : timeOf(m_heldEvent);
         // The chorus's sweep moves on through the rest, so that the next
-        // sound meets it where it would have; one that cannot skip wakes
-        // the section.
+        // sound meets it where it would have.
         const bool chorusInChain = m_effectsActive != 0 && (m_activeMask & ChorusInChain) != 0;
         if (m_resting && mixSilent && chorusInChain)
         {
-            if (!m_chorus->skip(end - position))
-            {
-                m_resting = false;
-                m_quietSamples = 0;
-            }
-            else if (!m_chorus->isRunning())
+            m_chorus->skip(end - position);
+            if (!m_chorus->isRunning())
             {
                 // A ramp down to nothing ended: the chorus leaves the chain
                 // as it would have while processing.
@@ -210,14 +205,9 @@ void EffectsSection::watchForRest(const float* outLeft, const float* outRight, i
     }
     if (m_resting)
         return;
-    if (m_effectsActive != 0 && (m_activeMask & ChorusInChain) != 0 && !m_chorus->canSkip())
-    {
-        m_quietSamples = 0;
-        return;
-    }
     // Accumulated outputs hold the host's sound as well: only this block's
     // own share would tell, so the peak errs towards sound.
-    float peak = m_echo->takeWrittenPeak();
+    float peak = m_echo->takeWrittenPeak() * m_echo->loudestWet();
     for (int i = 0; i < frames; ++i)
         peak = std::max({peak, std::fabs(outLeft[i]), std::fabs(outRight[i])});
     if (!(peak < kInaudible))

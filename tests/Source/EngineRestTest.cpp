@@ -51,6 +51,21 @@ void clocked(PatchEdit& patch)
     patch.set(Param::GateTime, "50");
 }
 
+// With nothing held, the arpeggio's steps change nothing.
+void arpeggio(PatchEdit& patch)
+{
+    lively(patch);
+    patch.set(Param::Arpeggio, "Up");
+}
+
+// An LFO locked to the clock has its rate bent every block: the engine works
+// on, but its idle voices sleep through the silence and catch up.
+void lockedLfo(PatchEdit& patch)
+{
+    freeLfo(patch);
+    patch.set(Param::LFO1Sync, "Midi");
+}
+
 double peak(const SoundingPlugin::Stereo& sound, std::size_t from = 0)
 {
     double worst = 0.0;
@@ -87,7 +102,7 @@ class EngineRest : public ::testing::TestWithParam<int>
 protected:
     std::function<void(PatchEdit&)> patch() const
     {
-        const std::function<void(PatchEdit&)> patches[] = {lively, freeLfo, clocked};
+        const std::function<void(PatchEdit&)> patches[] = {lively, freeLfo, clocked, arpeggio};
         return patches[GetParam()];
     }
 
@@ -111,7 +126,8 @@ TEST_P(EngineRest, SilenceAfterANoteIsExactZeroOnceAtRest)
 // Plays the same in an instance that rests and in one that never does, each
 // from a note whose release leaves time enough to rest; the two sound alike.
 void expectRestingChangesNothing(const std::function<void(PatchEdit&)>& patch,
-                                 const std::function<SoundingPlugin::Stereo(SoundingPlugin&)>& play)
+                                 const std::function<SoundingPlugin::Stereo(SoundingPlugin&)>& play,
+                                 bool engineRests = true)
 {
     std::vector<SoundingPlugin::Stereo> renders;
     for (bool restAllowed : {false, true})
@@ -121,7 +137,7 @@ void expectRestingChangesNothing(const std::function<void(PatchEdit&)>& patch,
         plugin.midi(0, 0x90, 60, 100);
         plugin.midi(12000, 0x80, 60, 64);
         plugin.run(24000 + kRestFrames);
-        EXPECT_EQ(plugin.plugin->isResting(), restAllowed);
+        EXPECT_EQ(plugin.plugin->isResting(), restAllowed && engineRests);
         renders.push_back(play(plugin));
     }
     EXPECT_GT(peak(renders[0]), 0.01);
@@ -159,12 +175,29 @@ namespace
 {
 std::string patchName(const ::testing::TestParamInfo<int>& info)
 {
-    const char* names[] = {"LfosFollowingTheBars", "LfosAndPulseWidthsRunningFree", "EnvelopesOnTheClock"};
+    const char* names[] = {"LfosFollowingTheBars", "LfosAndPulseWidthsRunningFree", "EnvelopesOnTheClock",
+                           "AnArpeggioWithNothingHeld"};
     return names[info.param];
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Patches, EngineRest, ::testing::Values(0, 1, 2), patchName);
+INSTANTIATE_TEST_SUITE_P(Patches, EngineRest, ::testing::Values(0, 1, 2, 3), patchName);
+
+TEST(EngineRestVoices, IdleVoicesSleepingThroughALockedLfosBlocksChangeNothing)
+{
+    TemporaryHome home;
+    expectRestingChangesNothing(
+        lockedLfo,
+        [](SoundingPlugin& plugin)
+        {
+            // In the block's second tick: its group ticks in full from the
+            // block's first.
+            plugin.midi(24000 + kRestFrames + 40, 0x90, 64, 90);
+            plugin.midi(24000 + kRestFrames + 50000, 0x80, 64, 64);
+            return plugin.run(100000);
+        },
+        false);
+}
 
 TEST(EngineRestInput, AnEffectWithSoundAtItsInputDoesNotRest)
 {

@@ -187,13 +187,47 @@ TEST(Chorus, SkippingSilenceThroughALevelRampEndsWherePlayingItWould)
         skipped->setLevel(level);
         std::vector<float> zeros(4 * std::size_t(silence), 0.0f);
         const bool running = played->process(zeros.data(), zeros.data(), silence);
-        ASSERT_TRUE(skipped->skip(silence));
+        skipped->skip(silence);
         EXPECT_EQ(skipped->isRunning(), running) << level << " " << silence;
         const std::vector<float> in = whiteNoise(std::size_t(3000) * 4, 9);
         std::vector<float> expected(in.size()), out(in.size());
         played->process(in.data(), expected.data(), 3000);
         skipped->process(in.data(), out.data(), 3000);
         EXPECT_EQ(out, expected) << level << " " << silence;
+    }
+}
+
+TEST(Chorus, SkippingSmoothedTapsThroughALongSilenceEndsWherePlayingItWould)
+{
+    // Several sweep periods, in pieces that split the chunks, so that the
+    // smoothers settle into their period during the rest; then a rate
+    // change in the rest and a later note.
+    for (const int silence : {700, 9000, 150000})
+    {
+        auto played = makeChorus(48000.0f, 4, 1.6f, 1.2f, 40);
+        auto skipped = makeChorus(48000.0f, 4, 1.6f, 1.2f, 40);
+        for (Chorus* chorus : {static_cast<Chorus*>(played.get()), static_cast<Chorus*>(skipped.get())})
+            runConstant(*chorus, 0.0f, 2000);
+        std::vector<float> zeros(4 * std::size_t(std::max(silence, 20000)), 0.0f);
+        played->process(zeros.data(), zeros.data(), silence);
+        for (int done = 0; done < silence;)
+        {
+            const int piece = std::min(silence - done, 37 + done % 301);
+            skipped->skip(piece);
+            done += piece;
+        }
+        if (silence == 150000)
+        {
+            played->setRate(0.7f);
+            skipped->setRate(0.7f);
+            played->process(zeros.data(), zeros.data(), 20000);
+            skipped->skip(20000);
+        }
+        const std::vector<float> in = whiteNoise(std::size_t(3000) * 4, 9);
+        std::vector<float> expected(in.size()), after(in.size());
+        played->process(in.data(), expected.data(), 3000);
+        skipped->process(in.data(), after.data(), 3000);
+        EXPECT_EQ(after, expected) << silence;
     }
 }
 

@@ -93,11 +93,12 @@ bool sameSamples(const std::vector<float>& a, const std::vector<float>& b)
     return true;
 }
 
-// Thirty-one pairs: groups of every size of the path, and one alone.
-void expectGroupsMatchPairsAlone(SimdPath path)
+// Groups of every size of the path, full and filled up with idle pairs,
+// and a pair alone. A quiet pair alone takes the quicker passes where a
+// group led by a loud one takes fuller ones: the samples are the same.
+void expectGroupsMatchPairsAlone(SimdPath path, int pairs)
 {
-    std::mt19937 rng(5);
-    const int pairs = 31;
+    std::mt19937 rng(5 + pairs);
     const int samples = 64 * 20;
     for (int mode : {kFilterLp4Pole, kFilterLpHp, kFilterBypass})
     {
@@ -106,7 +107,7 @@ void expectGroupsMatchPairsAlone(SimdPath path)
         std::vector<int> masks;
         for (int p = 0; p < pairs; ++p)
         {
-            PairRun run = randomRun(rng, samples, 1.0f);
+            PairRun run = randomRun(rng, samples, p % 3 == 1 ? 0.002f : 1.0f);
             // A NaN and an infinity from a host's input: whatever the
             // filter makes of them, a group makes the same.
             if (p == 5)
@@ -154,14 +155,19 @@ void expectGroupsMatchPairsAlone(SimdPath path)
         }
         for (int p = 0; p < pairs; ++p)
         {
-            const std::string what = std::string(modeNames[std::min(mode, 8)]) + " pair " + std::to_string(p) + " " +
-                                     SystemInfo::simdPathName(path);
+            const std::string what = std::string(modeNames[std::min(mode, 8)]) + " pair " + std::to_string(p) + " of " +
+                                     std::to_string(pairs) + " " + SystemInfo::simdPathName(path);
             for (int slot = 0; slot < 2; ++slot)
                 EXPECT_TRUE(sameSamples(alone[p].out[slot], together[p].out[slot])) << what << " slot " << slot;
         }
     }
 }
 
+void expectGroupsMatchPairsAlone(SimdPath path)
+{
+    for (int pairs : {1, 2, 3, 5, 9, 31})
+        expectGroupsMatchPairsAlone(path, pairs);
+}
 } // namespace
 
 TEST(DualFilterSse, PairsFilteredTogetherMatchPairsFilteredAlone)

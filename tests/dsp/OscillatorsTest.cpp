@@ -164,6 +164,27 @@ TEST(Oscillators, NoiseContinuesAcrossBlocks)
     }
 }
 
+TEST(Oscillators, AVoiceSkippedThroughTicksTakesUpWhereRenderingWouldHave)
+{
+    for (bool sse : {false, true})
+    {
+        Rig rig(variant(sse), 3);
+        rig.finishTables();
+        rig.osc->reset();
+        // Voice 0 rendered throughout, voice 1 skipped through the first
+        // block; the same pitches, and the same noise from reset.
+        for (int voice : {0, 1})
+            for (int t = 0; t < 3; ++t)
+                rig.records[voice].pitch1[t] = rig.records[voice].pitch2[t] = kNote69 + 65536 * 7 * t;
+        rig.render(1, 0, kWaveSawtooth, kWavePwm, kSourceWhiteNoise);
+        rig.osc->skipVoice(1, 3);
+        rig.render(3, 0, kWaveSawtooth, kWavePwm, kSourceWhiteNoise);
+        for (float* VoiceBuffers::*audio :
+             {&VoiceBuffers::osc1Audio, &VoiceBuffers::osc2Audio, &VoiceBuffers::thirdSourceAudio})
+            EXPECT_EQ(rig.block(rig.records[0].*audio), rig.block(rig.records[1].*audio)) << sse;
+    }
+}
+
 TEST(Oscillators, PulseWidthSetsTheDutyCycleAndZeroIsSilent)
 {
     for (bool sse : {false, true})

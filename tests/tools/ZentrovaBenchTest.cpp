@@ -18,7 +18,7 @@ ToolRun bench(const std::string& arguments)
 }
 
 // The shortest benchmark there is, for when a check is missing.
-const std::string kShortest = " --quick --voices 1 --seconds 2 --silence 0 --repeats 1 --instances 0 --editors 0 --actions 0";
+const std::string kShortest = " --quick --voices 1 --seconds 2 --silence 0 --repeats 1 --instances 0 --editors 0 --actions 0 --chords 0";
 } // namespace
 
 TEST(ZentrovaBench, APeerNamedOnPurposeThatIsMissingIsAnError)
@@ -61,6 +61,7 @@ TEST(ZentrovaBench, ABadValueIsNamedWithWhatIsWrong)
         {"--seconds 1", "--seconds 1: must be from 2 to 3600 s"},
         {"--voices 16,x", "--voices 16,x: \"x\" is not a voice count from 1 to 128"},
         {"--simd sse,fast", "--simd sse,fast: \"fast\" is not one of sse, avx2, avx512"},
+        {"--chords 101", "--chords 101: must be from 0 to 100"},
     };
     for (const auto& c : cases)
     {

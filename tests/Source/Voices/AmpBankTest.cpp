@@ -91,6 +91,26 @@ TEST(AmpBank, GateStartsOnItsExactSample)
     }
 }
 
+TEST(AmpBank, ANoteHeldAtTheFloorIsLeftOutUntilItIsLetGoAndThenEnds)
+{
+    BankRig rig;
+    rig.setFloat(Param::AmpDecay, 0.01f);
+    rig.setFloat(Param::AmpSustain, 0.0f);
+    rig.gateOn(0, 100, 0);
+    for (int block = 0; block < 20; ++block)
+        rig.render();
+    const int voice = rig.bench.groups[0].voice(0).index();
+    // Held: still in its sustain for the keyboard, but not rendered.
+    EXPECT_EQ(rig.firstAmp(0).stage(), Amp::kSustain);
+    EXPECT_NE((rig.bank.floorVoices()[voice >> 6] >> (voice & 63)) & 1, 0u);
+    EXPECT_EQ(rig.active[0] | rig.active[1], 0u);
+    EXPECT_EQ(rig.stageMasks[Amp::kSustain], 1);
+    rig.gateOff(0, 10);
+    rig.render();
+    EXPECT_EQ(rig.firstAmp(0).stage(), Amp::kIdle);
+    EXPECT_EQ(rig.stageMasks[Amp::kIdle] & 1, 1);
+}
+
 TEST(AmpBank, GateOffReleasesFromItsExactSample)
 {
     BankRig rig;

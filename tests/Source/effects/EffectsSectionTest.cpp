@@ -525,6 +525,22 @@ TEST(EffectsSection, RestsInALongSilenceAndTheNextSoundStartsAsItWouldHave)
     EXPECT_GT(std::fabs(rested.left[echoAt]) + std::fabs(rested.left[echoAt + 1]), 1e-3);
 }
 
+TEST(EffectsSection, AStrongEchoRestsOnceItsTailWouldSoundBelowHearing)
+{
+    // Three quarters of a beat at 70 % feedback: some 3 dB less a repeat.
+    // About -90 dBFS at the outputs comes some 9 s after the burst; -140,
+    // as far down as the tail was once followed, some 6 s later still.
+    constexpr float kRate = 48000.0f;
+    std::vector<VoiceEvent> events = fullChain(0);
+    events.push_back(integerEvent(Param::DelayFeedbackLeft, 70, 0));
+    events.push_back(integerEvent(Param::DelayFeedbackRight, 70, 0));
+    std::vector<float> mix = noiseMix(4800, 7, 0.2f);
+    mix.resize(mix.size() + 4 * std::size_t(12 * kRate), 0.0f);
+    SectionRun run(kRate, 100);
+    run.render(mix, events, fixedBlocks(100), 1, true);
+    EXPECT_TRUE(run.section.isResting());
+}
+
 TEST(EffectsSection, AFreshSectionRestsThroughItsSilentStartAndThenPlaysAsAnAwakeOne)
 {
     constexpr float kRate = 48000.0f;
