@@ -13,18 +13,37 @@ alignas(16) constexpr float kCoefficientVectors[kHalfBandSections][4] = {
     HBF_LANES(0), HBF_LANES(1), HBF_LANES(2), HBF_LANES(3), HBF_LANES(4), HBF_LANES(5)};
 #undef HBF_LANES
 
-// One step of a stream whose slots lie `stride` floats apart: new slot k
-// takes the place of old slot k - 1 once that has been read.
-inline __m128 allPassStep(__m128 x, float* h, int stride, const __m128* c)
+// The slots of a stream's last step: its input, then each section's output.
+struct Stream
 {
-    _mm_store_ps(h, x);
-    __m128 previousIn = _mm_load_ps(h + stride);
+    __m128 slot[kHalfBandBlockVectors];
+
+    void load(const float* h, int stride)
+    {
+        for (int k = 0; k < kHalfBandBlockVectors; ++k)
+            slot[k] = _mm_load_ps(h + stride * k);
+    }
+
+    void store(float* h, int stride) const
+    {
+        for (int k = 0; k < kHalfBandBlockVectors; ++k)
+            _mm_store_ps(h + stride * k, slot[k]);
+    }
+};
+
+// One step of a stream: new slot k takes the place of old slot k once that
+// has been read. The slots stay in registers from step to step; through
+// memory each section would also wait for its last store to be read back.
+inline __m128 allPassStep(__m128 x, Stream& s, const __m128* c)
+{
+    __m128 previousIn = s.slot[0];
+    s.slot[0] = x;
     __m128 y = x;
     for (int k = 1; k <= kHalfBandSections; ++k)
     {
-        __m128 previousOut = _mm_load_ps(h + stride * (k + 1));
+        const __m128 previousOut = s.slot[k];
         y = _mm_add_ps(_mm_mul_ps(c[k - 1], _mm_sub_ps(y, previousOut)), previousIn);
-        _mm_store_ps(h + stride * k, y);
+        s.slot[k] = y;
         previousIn = previousOut;
     }
     return y;
@@ -52,19 +71,20 @@ void processMono(const float* input, float* history, float* outLeft, float* outR
     __m128 c[kHalfBandSections];
     loadCoefficients(c);
     const __m128 g = _mm_load_ps(gain);
-    float* h = history;
+    Stream s;
+    s.load(history, 4);
     for (int64_t i = 0; i < n; ++i)
     {
-        h -= 4;
         __m128 x = _mm_setr_ps(input[0], input[0], input[1], input[1]);
         input += 2;
-        __m128 y = allPassStep(x, h, 4, c);
+        __m128 y = allPassStep(x, s, c);
         // Branch B of the even frame (lane 0) plus branch A of the odd (lane 3).
         __m128 sum = _mm_add_ss(y, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
         __m128 r = _mm_mul_ss(sum, g);
         emit<Replacing>(outLeft + i, r);
         emit<Replacing>(outRight + i, r);
     }
+    s.store(history - 4 * n, 4);
 }
 
 template <bool Replacing>
@@ -73,23 +93,33 @@ void processStereo(const float* input, float* history, float* outLeft, float* ou
     __m128 c[kHalfBandSections];
     loadCoefficients(c);
     const __m128 g = _mm_load_ps(gain);
-    float* h = history;
+    // Only the lanes that pair a branch with its frame's parity reach the
+    // output: each channel's even frame through branch B and its odd frame
+    // through branch A. They make one vector, (left even, left odd, right
+    // even, right odd), against the coefficients' (B, A, B, A).
+    Stream s;
+    for (int k = 0; k < kHalfBandBlockVectors; ++k)
+    {
+        const __m128 even = _mm_load_ps(history + 8 * k);
+        const __m128 odd = _mm_load_ps(history + 8 * k + 4);
+        const __m128 t = _mm_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 2, 0));
+        s.slot[k] = _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 2, 0));
+    }
     for (int64_t i = 0; i < n; ++i)
     {
-        h -= 8;
-        __m128 frames = _mm_loadu_ps(input);
+        const __m128 frames = _mm_loadu_ps(input);
         input += 4;
-        __m128 even = _mm_shuffle_ps(frames, frames, _MM_SHUFFLE(1, 1, 0, 0));
-        __m128 odd = _mm_shuffle_ps(frames, frames, _MM_SHUFFLE(3, 3, 2, 2));
-        __m128 ye = allPassStep(even, h, 8, c);
-        __m128 yo = allPassStep(odd, h + 4, 8, c);
-        // Left: lane 0 of the even stream plus lane 1 of the odd; right:
-        // lanes 2 and 3 likewise.
-        __m128 sum = _mm_add_ps(ye, _mm_shuffle_ps(yo, yo, _MM_SHUFFLE(3, 3, 1, 1)));
-        __m128 r = _mm_mul_ps(sum, g);
+        const __m128 y = allPassStep(_mm_shuffle_ps(frames, frames, _MM_SHUFFLE(3, 1, 2, 0)), s, c);
+        // Left: the even frame's lane plus the odd's; right likewise.
+        const __m128 sum = _mm_add_ps(y, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1)));
+        const __m128 r = _mm_mul_ps(sum, g);
         emit<Replacing>(outLeft + i, r);
         emit<Replacing>(outRight + i, _mm_movehl_ps(r, r));
     }
+    // Both streams' blocks take the lanes that count; the others never
+    // reach an output, whatever a change of mode makes of them.
+    s.store(history - 8 * n, 8);
+    s.store(history - 8 * n + 4, 8);
 }
 }
 

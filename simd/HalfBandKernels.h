@@ -3,9 +3,8 @@
 #include <cstdint>
 
 // Four-lane decimator kernels. history points at the newest state block;
-// each output writes the new input and section outputs one step further
-// down (16 bytes per output in mono, 32 in stereo), so the state is never
-// shifted. gain holds four copies of the stored gain, 16-byte aligned.
+// n outputs leave the new one n steps further down (16 bytes per output in
+// mono, 32 in stereo), so the state is never shifted. gain holds four copies of the stored gain, 16-byte aligned.
 using HalfBandKernel = void (*)(const float* input, float* history, float* outLeft, float* outRight, int64_t n,
                                 const float* gain);
 
