@@ -1,6 +1,7 @@
 #include "tools/ChordBenchmark.h"
 
 #include "tools/HostedPlugin.h"
+#include "tools/OutputPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,24 +95,7 @@ public:
     }
 
 private:
-    double peak() const
-    {
-        std::uint32_t bits = 0;
-        for (int c = 0; c < 2; ++c)
-            for (float sample : m_buffers[static_cast<std::size_t>(c)])
-            {
-                std::uint32_t word;
-                std::memcpy(&word, &sample, sizeof word);
-                bits |= word;
-            }
-        if ((bits & 0x7FFFFFFFu) == 0)
-            return 0.0;
-        double result = 0.0;
-        for (int c = 0; c < 2; ++c)
-            for (float sample : m_buffers[static_cast<std::size_t>(c)])
-                result = std::max(result, std::fabs(static_cast<double>(sample)));
-        return result;
-    }
+    double peak() const { return outputPeak(m_buffers); }
 
     HostedPlugin& m_plugin;
     int m_frames;

@@ -1,6 +1,7 @@
 #include "tools/InstanceBenchmark.h"
 
 #include "tools/HostedPlugin.h"
+#include "tools/OutputPeak.h"
 #include "tools/RenderStatistics.h"
 
 #include <algorithm>
@@ -66,29 +67,12 @@ public:
         m_events.push_back(event);
     }
 
-    // Returns the block's peak output. Zeros (of either sign) are told
-    // apart first, at a fraction of the cost of the peak: in silence the
-    // host's work per block would otherwise be of the order of the
-    // instrument's, and counted as its.
+    // Returns the block's peak output.
     double block()
     {
         m_plugin.processBlock(m_events, m_inputs.data(), m_outputs.data(), m_frames);
         m_events.clear();
-        std::uint32_t bits = 0;
-        for (int c = 0; c < 2; ++c)
-            for (float sample : m_buffers[static_cast<std::size_t>(c)])
-            {
-                std::uint32_t word;
-                std::memcpy(&word, &sample, sizeof word);
-                bits |= word;
-            }
-        if ((bits & 0x7FFFFFFFu) == 0)
-            return 0.0;
-        double peak = 0.0;
-        for (int c = 0; c < 2; ++c)
-            for (float sample : m_buffers[static_cast<std::size_t>(c)])
-                peak = std::max(peak, std::fabs(static_cast<double>(sample)));
-        return peak;
+        return outputPeak(m_buffers);
     }
 
     void seconds(double duration, double* peak = nullptr)
