@@ -148,6 +148,11 @@ TEST_F(ForkedHost, TheChildProcessesOfflineOpensAnInstanceChangesProgramAndClose
 
 TEST_F(ForkedHost, ChildrenForkedWhileOtherThreadsOpenCloseAndSaveOpenAndCloseAnInstance)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Seen: a child waiting for ever in the checker's allocator.
+    GTEST_SKIP() << "the address checker's allocator takes no lock across a fork: a child forked while another "
+                    "thread allocates may wait on it for ever";
+#endif
     // The plug-in's code in this process, as the parent's threads use it:
     // one opens and closes an instance that is often the only one, so that
     // its close saves and lets the configuration go; the other rescans the
