@@ -309,98 +309,124 @@ int Amp::sustainRun(const float* input, float* output, int count, bool accumulat
 
 void Amp::render(const float* input, float* output, int count, bool accumulate)
 {
-    const AmpSettings& settings = *m_pSettings;
     int n = 0;
     while (n < count)
-    {
-        switch (m_stage)
-        {
-        case kIdle:
-            if (m_startPending)
-            {
-                settings.attackTable(static_cast<int>(m_attackVelocity), m_pTables->attack);
-                enter(kAttack);
-                continue;
-            }
-            if (!accumulate)
-                std::fill(output + 2 * n, output + 2 * count, 0.0f);
-            n = count;
-            break;
-        case kAttack:
-            m_startPending = false;
-            if (m_segment == 0)
-            {
-                m_segment = 1;
-                m_level = settings.floor();
-            }
-            if (!m_gateHeld)
-            {
-                settings.decayTable(kNeutralVelocity, m_pTables->decay);
-                enter(kDecay);
-                continue;
-            }
-            n += attack(input + n, output + 2 * n, count - n, accumulate);
-            break;
-        case kDecay:
-            if (m_startPending)
-            {
-                enter(kAttack);
-                continue;
-            }
-            if (m_sustainTarget >= m_level)
-            {
-                enter(kSustain);
-                continue;
-            }
-            if (!m_gateHeld)
-            {
-                settings.decayTable(kNeutralVelocity, m_pTables->decay);
-                settings.releaseTable(static_cast<int>(m_releaseVelocity), m_pTables->release);
-                m_releaseShape = settings.release > settings.decay;
-                enter(kRelease);
-                continue;
-            }
-            n += fall(input + n, output + 2 * n, count - n, accumulate, m_pTables->decay, m_sustainTarget);
-            if (!(m_level > m_sustainTarget))
-            {
-                m_level = m_sustainTarget;
-                enter(kSustain);
-            }
-            break;
-        case kSustain:
-            if (!m_gateHeld)
-            {
-                settings.releaseTable(static_cast<int>(m_releaseVelocity), m_pTables->release);
-                enter(kRelease);
-                continue;
-            }
-            if (m_startPending)
-            {
-                enter(kAttack);
-                continue;
-            }
-            n += sustainRun(input + n, output + 2 * n, count - n, accumulate);
-            break;
-        case kRelease:
-            if (m_startPending)
-            {
-                enter(kAttack);
-                continue;
-            }
-            n += fall(input + n, output + 2 * n, count - n, accumulate,
-                      m_releaseShape ? m_pTables->decay : m_pTables->release, settings.floor());
-            if (!(m_level > settings.floor()))
-            {
-                m_level = 0.0f;
-                m_segment = 0;
-                enter(kIdle);
-            }
-            break;
-        default:
-            m_stage = kIdle;
-            break;
-        }
-    }
+        n += renderStage(input + n, output + 2 * n, count - n, accumulate);
     if (m_fading && m_rampCount == 0)
         reset();
+}
+
+int Amp::renderStage(const float* input, float* output, int count, bool accumulate)
+{
+    switch (m_stage)
+    {
+    case kIdle:
+        return idleStage(output, count, accumulate);
+    case kAttack:
+        return attackStage(input, output, count, accumulate);
+    case kDecay:
+        return decayStage(input, output, count, accumulate);
+    case kSustain:
+        return sustainStage(input, output, count, accumulate);
+    case kRelease:
+        return releaseStage(input, output, count, accumulate);
+    default:
+        m_stage = kIdle;
+        return 0;
+    }
+}
+
+int Amp::idleStage(float* output, int count, bool accumulate)
+{
+    if (m_startPending)
+    {
+        m_pSettings->attackTable(static_cast<int>(m_attackVelocity), m_pTables->attack);
+        enter(kAttack);
+        return 0;
+    }
+    if (!accumulate)
+        std::fill(output, output + 2 * count, 0.0f);
+    return count;
+}
+
+int Amp::attackStage(const float* input, float* output, int count, bool accumulate)
+{
+    m_startPending = false;
+    if (m_segment == 0)
+    {
+        m_segment = 1;
+        m_level = m_pSettings->floor();
+    }
+    if (!m_gateHeld)
+    {
+        m_pSettings->decayTable(kNeutralVelocity, m_pTables->decay);
+        enter(kDecay);
+        return 0;
+    }
+    return attack(input, output, count, accumulate);
+}
+
+int Amp::decayStage(const float* input, float* output, int count, bool accumulate)
+{
+    const AmpSettings& settings = *m_pSettings;
+    if (m_startPending)
+    {
+        enter(kAttack);
+        return 0;
+    }
+    if (m_sustainTarget >= m_level)
+    {
+        enter(kSustain);
+        return 0;
+    }
+    if (!m_gateHeld)
+    {
+        settings.decayTable(kNeutralVelocity, m_pTables->decay);
+        settings.releaseTable(static_cast<int>(m_releaseVelocity), m_pTables->release);
+        m_releaseShape = settings.release > settings.decay;
+        enter(kRelease);
+        return 0;
+    }
+    const int done = fall(input, output, count, accumulate, m_pTables->decay, m_sustainTarget);
+    if (!(m_level > m_sustainTarget))
+    {
+        m_level = m_sustainTarget;
+        enter(kSustain);
+    }
+    return done;
+}
+
+int Amp::sustainStage(const float* input, float* output, int count, bool accumulate)
+{
+    if (!m_gateHeld)
+    {
+        m_pSettings->releaseTable(static_cast<int>(m_releaseVelocity), m_pTables->release);
+        enter(kRelease);
+        return 0;
+    }
+    if (m_startPending)
+    {
+        enter(kAttack);
+        return 0;
+    }
+    return sustainRun(input, output, count, accumulate);
+}
+
+int Amp::releaseStage(const float* input, float* output, int count, bool accumulate)
+{
+    if (m_startPending)
+    {
+        enter(kAttack);
+        return 0;
+    }
+    const float floorLevel = m_pSettings->floor();
+    const int done =
+        fall(input, output, count, accumulate, m_releaseShape ? m_pTables->decay : m_pTables->release, floorLevel);
+    if (!(m_level > floorLevel))
+    {
+        m_level = 0.0f;
+        m_segment = 0;
+        enter(kIdle);
+    }
+    return done;
 }

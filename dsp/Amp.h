@@ -90,6 +90,14 @@ public:
 private:
     void setPan(float pan);
     void enter(Stage stage);
+    // The frames rendered in the stage the envelope is in: 0 where it only
+    // moved to another stage.
+    int renderStage(const float* input, float* output, int count, bool accumulate);
+    int idleStage(float* output, int count, bool accumulate);
+    int attackStage(const float* input, float* output, int count, bool accumulate);
+    int decayStage(const float* input, float* output, int count, bool accumulate);
+    int sustainStage(const float* input, float* output, int count, bool accumulate);
+    int releaseStage(const float* input, float* output, int count, bool accumulate);
     int attack(const float* input, float* output, int count, bool accumulate);
     int fall(const float* input, float* output, int count, bool accumulate, const float* table, float stopLevel);
     int sustainRun(const float* input, float* output, int count, bool accumulate);

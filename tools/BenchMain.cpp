@@ -137,6 +137,59 @@ void usage(std::FILE* out)
                  kDefaultPeer);
 }
 
+// The items of a comma-separated list, empty ones too.
+std::vector<std::string> commaList(const std::string& list)
+{
+    std::vector<std::string> items;
+    for (std::size_t start = 0; start <= list.size();)
+    {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+std::vector<SimdPath> simdPaths(const std::string& argument, const std::string& list)
+{
+    std::vector<SimdPath> paths;
+    for (const std::string& name : commaList(list))
+    {
+        const std::optional<SimdPath> path = SystemInfo::parseSimdPath(name.c_str());
+        if (!path)
+            throw UsageError(argument + " " + list + ": \"" + name + "\" is not one of sse, avx2, avx512");
+        paths.push_back(*path);
+    }
+    return paths;
+}
+
+std::vector<int> voiceCounts(const std::string& argument, const std::string& list)
+{
+    std::vector<int> counts;
+    for (const std::string& count : commaList(list))
+    {
+        char* last = nullptr;
+        const long voices = std::strtol(count.c_str(), &last, 10);
+        if (count.empty() || *last != '\0' || voices < 1 || voices > 128)
+            throw UsageError(argument + " " + list + ": \"" + count + "\" is not a voice count from 1 to 128");
+        counts.push_back(static_cast<int>(voices));
+    }
+    return counts;
+}
+
+// Options that leave nothing to measure, or exclude each other.
+void checkOptions(const Options& options)
+{
+    if (options.editorOnly && options.editors == 0)
+        throw UsageError("--editor-only with --editors 0 leaves nothing to measure");
+    if (options.actionsOnly && options.actions == 0)
+        throw UsageError("--actions-only with --actions 0 leaves nothing to measure");
+    if (options.chordsOnly && options.chords == 0)
+        throw UsageError("--chords-only with --chords 0 leaves nothing to measure");
+    if (int(options.actionsOnly) + int(options.editorOnly) + int(options.chordsOnly) > 1)
+        throw UsageError("--actions-only, --editor-only and --chords-only exclude each other");
+}
+
 bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i)
@@ -158,20 +211,7 @@ bool parse(int argc, char** argv, Options& options)
         else if (argument == "--block")
             options.block = static_cast<int>(wholeValue(argument, optionValue(argc, argv, i), 1, 4096));
         else if (argument == "--simd")
-        {
-            options.simd.clear();
-            const std::string list = optionValue(argc, argv, i);
-            for (std::size_t start = 0; start <= list.size();)
-            {
-                const std::size_t end = std::min(list.find(',', start), list.size());
-                const std::string name = list.substr(start, end - start);
-                const std::optional<SimdPath> path = SystemInfo::parseSimdPath(name.c_str());
-                if (!path)
-                    throw UsageError(argument + " " + list + ": \"" + name + "\" is not one of sse, avx2, avx512");
-                options.simd.push_back(*path);
-                start = end + 1;
-            }
-        }
+            options.simd = simdPaths(argument, optionValue(argc, argv, i));
         else if (argument == "--instances")
         {
             const std::string text = optionValue(argc, argv, i);
@@ -197,32 +237,11 @@ bool parse(int argc, char** argv, Options& options)
         else if (argument == "--quick")
             options.quick = true;
         else if (argument == "--voices")
-        {
-            options.voices.clear();
-            const std::string list = optionValue(argc, argv, i);
-            for (std::size_t start = 0; start <= list.size();)
-            {
-                const std::size_t end = std::min(list.find(',', start), list.size());
-                const std::string count = list.substr(start, end - start);
-                char* last = nullptr;
-                const long voices = std::strtol(count.c_str(), &last, 10);
-                if (count.empty() || *last != '\0' || voices < 1 || voices > 128)
-                    throw UsageError(argument + " " + list + ": \"" + count + "\" is not a voice count from 1 to 128");
-                options.voices.push_back(static_cast<int>(voices));
-                start = end + 1;
-            }
-        }
+            options.voices = voiceCounts(argument, optionValue(argc, argv, i));
         else
             unknownArgument(argument);
     }
-    if (options.editorOnly && options.editors == 0)
-        throw UsageError("--editor-only with --editors 0 leaves nothing to measure");
-    if (options.actionsOnly && options.actions == 0)
-        throw UsageError("--actions-only with --actions 0 leaves nothing to measure");
-    if (options.chordsOnly && options.chords == 0)
-        throw UsageError("--chords-only with --chords 0 leaves nothing to measure");
-    if (int(options.actionsOnly) + int(options.editorOnly) + int(options.chordsOnly) > 1)
-        throw UsageError("--actions-only, --editor-only and --chords-only exclude each other");
+    checkOptions(options);
     return true;
 }
 
@@ -722,46 +741,15 @@ std::pair<VoiceBenchmark::Result, VoiceBenchmark::Result> measurePair(const Benc
     return VoiceBenchmark::bestOfBoth(ours, *peer, c, repeats);
 }
 
-int measure(const Options& options, Figures& figures)
+// The voice counts asked for at 48 kHz; false when 128 was not among them.
+bool measureHeldVoices(const Options& options, const BenchmarkSubject& ours, const BenchmarkSubject* peer,
+                       VoiceBenchmark::Result& ours128, VoiceBenchmark::Result& peer128)
 {
-    BenchmarkHome home;
-    const BenchmarkSubject ours = BenchmarkSubject::zentrova(options.plugin);
-    const bool withPeer = options.peer != "none" && std::filesystem::exists(peerFile(options.peer));
-    const BenchmarkSubject peer = BenchmarkSubject::peer(options.peer);
-    if (options.peer != "none" && !withPeer)
-        std::printf("peer %s not found: measuring %s alone\n", options.peer.c_str(), ours.label.c_str());
-
-    std::printf("%s (%s)%s%s\n", ours.label.c_str(), ours.path.c_str(), withPeer ? " against " : "",
-                withPeer ? (peer.label + " (" + peer.path + ")").c_str() : "");
-    std::printf("%.0f s of held notes per run, best of %d runs; CPU is the thread's CPU time per second of audio\n"
-                "(%% of one core); block times are wall-clock, against the block's duration (its budget).\n",
-                options.seconds, options.repeats);
-    std::printf("vector path %s (processor: %s)\n", SystemInfo::simdPathName(SystemInfo::processPath()),
-                SystemInfo::simdPathName(SystemInfo::processorPath()));
-
-    if (options.chordsOnly)
-    {
-        measureChords(options, ours, withPeer ? &peer : nullptr);
-        return 0;
-    }
-    if (options.instances > 0 && !options.editorOnly && !options.actionsOnly)
-        measureInstances(options, ours, withPeer ? &peer : nullptr);
-    if (options.editors > 0 && !options.actionsOnly)
-        measureEditors(options, ours, withPeer ? &peer : nullptr);
-    if (options.editorOnly)
-        return 0;
-    if (actionRepeats(options) > 0)
-        measureActions(options, ours, withPeer ? &peer : nullptr);
-    if (options.actionsOnly)
-        return 0;
-    if (chordRepeats(options) > 0)
-        measureChords(options, ours, withPeer ? &peer : nullptr);
-
+    const bool withPeer = peer != nullptr;
     VoiceBenchmark::Case mainCase;
     mainCase.seconds = options.seconds;
     mainCase.silenceSeconds = options.silence;
     mainCase.blockSize = options.block;
-    VoiceBenchmark::Result ours128, peer128;
     bool measured128 = false;
     std::printf("\n%.0f Hz, %d-sample blocks, budget %.1f us\n", mainCase.sampleRate, mainCase.blockSize,
                 1e6 * mainCase.blockSize / mainCase.sampleRate);
@@ -776,7 +764,7 @@ int measure(const Options& options, Figures& figures)
     {
         VoiceBenchmark::Case c = mainCase;
         c.voices = voices;
-        const auto [r, p] = measurePair(ours, withPeer ? &peer : nullptr, c, options.repeats);
+        const auto [r, p] = measurePair(ours, peer, c, options.repeats);
         std::printf("%-6d | %-5d %6.2f %8.1f %8.1f %8.1f %8.1f %5.1f%% |", voices, r.notes, r.cpuPercent,
                     r.nsPerVoiceSample, r.medianBlockUs, r.p99BlockUs, r.maxBlockUs,
                     100.0 * r.maxBlockUs / r.blockBudgetUs);
@@ -797,49 +785,52 @@ int measure(const Options& options, Figures& figures)
         {
             printPatch(("  " + ours.label).c_str(), r.patch);
             if (withPeer)
-                printPatch(("  " + peer.label).c_str(), p.patch);
+                printPatch(("  " + peer->label).c_str(), p.patch);
             printedPatch = true;
         }
     }
+    return measured128;
+}
 
-    if (!options.quick)
+void measureOtherRates(const Options& options, const BenchmarkSubject& ours, const BenchmarkSubject* peer)
+{
+    const bool withPeer = peer != nullptr;
+    std::printf("\n128 voices at other rates and block sizes\n");
+    std::printf("%-6s %-5s | %6s %8s %8s %8s %8s %6s |", "rate", "block", "CPU%", "ns/v/smp", "median", "p99",
+                "max", "max/bu");
+    if (withPeer)
+        std::printf(" %6s | %s", "peer%", "ours/peer");
+    std::printf("\n");
+    const VoiceBenchmark::Case others[] = {{44100.0, 64, 128, options.seconds, 0.0},
+                                           {96000.0, 64, 128, options.seconds, 0.0},
+                                           {48000.0, 32, 128, options.seconds, 0.0},
+                                           {48000.0, 100, 128, options.seconds, 0.0},
+                                           {48000.0, 512, 128, options.seconds, 0.0}};
+    for (const VoiceBenchmark::Case& c : others)
     {
-        std::printf("\n128 voices at other rates and block sizes\n");
-        std::printf("%-6s %-5s | %6s %8s %8s %8s %8s %6s |", "rate", "block", "CPU%", "ns/v/smp", "median", "p99",
-                    "max", "max/bu");
+        const auto [r, p] = measurePair(ours, peer, c, options.repeats);
+        std::printf("%-6.0f %-5d | %6.2f %8.1f %8.1f %8.1f %8.1f %5.1f%% |", c.sampleRate, c.blockSize,
+                    r.cpuPercent, r.nsPerVoiceSample, r.medianBlockUs, r.p99BlockUs, r.maxBlockUs,
+                    100.0 * r.maxBlockUs / r.blockBudgetUs);
         if (withPeer)
-            std::printf(" %6s | %s", "peer%", "ours/peer");
-        std::printf("\n");
-        const VoiceBenchmark::Case others[] = {{44100.0, 64, 128, options.seconds, 0.0},
-                                               {96000.0, 64, 128, options.seconds, 0.0},
-                                               {48000.0, 32, 128, options.seconds, 0.0},
-                                               {48000.0, 100, 128, options.seconds, 0.0},
-                                               {48000.0, 512, 128, options.seconds, 0.0}};
-        for (const VoiceBenchmark::Case& c : others)
         {
-            const auto [r, p] = measurePair(ours, withPeer ? &peer : nullptr, c, options.repeats);
-            std::printf("%-6.0f %-5d | %6.2f %8.1f %8.1f %8.1f %8.1f %5.1f%% |", c.sampleRate, c.blockSize,
-                        r.cpuPercent, r.nsPerVoiceSample, r.medianBlockUs, r.p99BlockUs, r.maxBlockUs,
-                        100.0 * r.maxBlockUs / r.blockBudgetUs);
-            if (withPeer)
-            {
-                std::printf(" %6.2f | %.3f", p.cpuPercent, r.cpuPercent / p.cpuPercent);
-            }
-            std::printf("\n");
-            std::fflush(stdout);
+            std::printf(" %6.2f | %.3f", p.cpuPercent, r.cpuPercent / p.cpuPercent);
         }
+        std::printf("\n");
+        std::fflush(stdout);
     }
+}
 
-    if (!measured128)
-        return 0;
-    figures.ours = ours128.cpuPercent;
-    figures.peer = withPeer ? peer128.cpuPercent : -1.0;
+void printTargets(const Options& options, const VoiceBenchmark::Result& ours128,
+                  const VoiceBenchmark::Result* peer128)
+{
+    const bool withPeer = peer128 != nullptr;
     std::printf("\nTargets, 128 voices at 48 kHz with 64-sample blocks\n");
     std::printf("  CPU %.2f%% of one core, target at most %.0f%%: %s\n", ours128.cpuPercent, kTargetPercent,
                 verdict(ours128.cpuPercent <= kTargetPercent));
     if (withPeer)
-        std::printf("  CPU %.3f of the peer's, target at most %.2f: %s\n", ours128.cpuPercent / peer128.cpuPercent,
-                    kTargetPeerRatio, verdict(ours128.cpuPercent <= kTargetPeerRatio * peer128.cpuPercent));
+        std::printf("  CPU %.3f of the peer's, target at most %.2f: %s\n", ours128.cpuPercent / peer128->cpuPercent,
+                    kTargetPeerRatio, verdict(ours128.cpuPercent <= kTargetPeerRatio * peer128->cpuPercent));
     std::printf("  worst block %.1f us = %.1f%% of the budget (block %d), target under %.0f%%: %s\n",
                 ours128.maxBlockUs, 100.0 * ours128.maxBlockUs / ours128.blockBudgetUs, ours128.maxBlockIndex,
                 100.0 * kTargetBlockShare, verdict(ours128.maxBlockUs < kTargetBlockShare * ours128.blockBudgetUs));
@@ -847,13 +838,60 @@ int measure(const Options& options, Figures& figures)
                 ours128.waveChangeMaxUs, 100.0 * ours128.waveChangeMaxUs / ours128.blockBudgetUs,
                 verdict(ours128.waveChangeMaxUs < kTargetBlockShare * ours128.blockBudgetUs));
     if (options.silence <= 0.0)
-        return 0;
+        return;
     std::printf("  silence after release (%.0f s and %.0f s later): CPU %.3f%% then %.3f%%, peak %.2g",
                 VoiceBenchmark::kReleaseSeconds, VoiceBenchmark::kReleaseSeconds + 0.5 * options.silence,
                 ours128.silenceCpuPercent, ours128.lateSilenceCpuPercent, ours128.silencePeak);
     if (withPeer)
-        std::printf("; peer %.3f%% then %.3f%%", peer128.silenceCpuPercent, peer128.lateSilenceCpuPercent);
+        std::printf("; peer %.3f%% then %.3f%%", peer128->silenceCpuPercent, peer128->lateSilenceCpuPercent);
     std::printf("\n");
+}
+
+int measure(const Options& options, Figures& figures)
+{
+    BenchmarkHome home;
+    const BenchmarkSubject ours = BenchmarkSubject::zentrova(options.plugin);
+    const bool withPeer = options.peer != "none" && std::filesystem::exists(peerFile(options.peer));
+    const BenchmarkSubject peer = BenchmarkSubject::peer(options.peer);
+    if (options.peer != "none" && !withPeer)
+        std::printf("peer %s not found: measuring %s alone\n", options.peer.c_str(), ours.label.c_str());
+
+    std::printf("%s (%s)%s%s\n", ours.label.c_str(), ours.path.c_str(), withPeer ? " against " : "",
+                withPeer ? (peer.label + " (" + peer.path + ")").c_str() : "");
+    std::printf("%.0f s of held notes per run, best of %d runs; CPU is the thread's CPU time per second of audio\n"
+                "(%% of one core); block times are wall-clock, against the block's duration (its budget).\n",
+                options.seconds, options.repeats);
+    std::printf("vector path %s (processor: %s)\n", SystemInfo::simdPathName(SystemInfo::processPath()),
+                SystemInfo::simdPathName(SystemInfo::processorPath()));
+
+    const BenchmarkSubject* const peerShown = withPeer ? &peer : nullptr;
+    if (options.chordsOnly)
+    {
+        measureChords(options, ours, peerShown);
+        return 0;
+    }
+    if (options.instances > 0 && !options.editorOnly && !options.actionsOnly)
+        measureInstances(options, ours, peerShown);
+    if (options.editors > 0 && !options.actionsOnly)
+        measureEditors(options, ours, peerShown);
+    if (options.editorOnly)
+        return 0;
+    if (actionRepeats(options) > 0)
+        measureActions(options, ours, peerShown);
+    if (options.actionsOnly)
+        return 0;
+    if (chordRepeats(options) > 0)
+        measureChords(options, ours, peerShown);
+
+    VoiceBenchmark::Result ours128, peer128;
+    const bool measured128 = measureHeldVoices(options, ours, peerShown, ours128, peer128);
+    if (!options.quick)
+        measureOtherRates(options, ours, peerShown);
+    if (!measured128)
+        return 0;
+    figures.ours = ours128.cpuPercent;
+    figures.peer = withPeer ? peer128.cpuPercent : -1.0;
+    printTargets(options, ours128, withPeer ? &peer128 : nullptr);
     return 0;
 }
 

@@ -243,6 +243,12 @@ void KeyboardHandler::handleEvent(const VoiceEvent& event)
 
 void KeyboardHandler::handleCode(std::int64_t code, std::int64_t value)
 {
+    if (!handlePlayingSetting(code, value) && !handlePedal(code, value))
+        handleEngineEvent(code, value);
+}
+
+bool KeyboardHandler::handlePlayingSetting(std::int64_t code, std::int64_t value)
+{
     switch (code)
     {
     case kTriggering:
@@ -251,77 +257,95 @@ void KeyboardHandler::handleCode(std::int64_t code, std::int64_t value)
             m_env1Trigger = kTriggerModes[value][0];
             m_env2Trigger = kTriggerModes[value][1];
         }
-        break;
+        return true;
     case kFunction:
         setVoiceFunction(value);
-        break;
+        return true;
     case kUnisonMode:
         m_unisonMode = value;
         setVoiceFunction(m_function);
-        break;
+        return true;
     case kArpeggio:
         setArpeggio(value);
-        break;
+        return true;
     case kArpeggioOctDir:
         m_arpeggiator.setOctaveDirection(static_cast<int>(std::clamp<std::int64_t>(value, 0, 3)) + 1);
-        break;
+        return true;
     case kArpeggioOctM1:
         m_arpeggiator.setOctaveEnabled(-1, value != 0);
-        break;
+        return true;
     case kArpeggioOctP1:
         m_arpeggiator.setOctaveEnabled(1, value != 0);
-        break;
+        return true;
     case kArpeggioOctP2:
         m_arpeggiator.setOctaveEnabled(2, value != 0);
-        break;
+        return true;
     case kArpeggioOrder:
         setOrder(value);
-        break;
+        return true;
     case kKeyboardHold:
         setHold(value == 1);
-        break;
+        return true;
     case kChordMemory:
         setChordMemory(value == 1);
-        break;
-    case EventCode::AllNotesOff:
-    case EventCode::FadeVoices:
-        allNotesOff();
-        break;
-    case EventCode::ClockGateOn:
-        clockGateOn();
-        break;
-    case EventCode::ClockGateOff:
-        clockGateOff();
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KeyboardHandler::handlePedal(std::int64_t code, std::int64_t value)
+{
+    switch (code)
+    {
     case EventCode::SustainPedal:
         setSustain(value != 0);
-        break;
+        return true;
     case EventCode::PortamentoSwitch:
         post(kNoteCue, code, value, tick());
-        break;
+        return true;
     case EventCode::Sostenuto:
         setSostenuto(value != 0);
-        break;
+        return true;
     case EventCode::SoftPedal:
         m_softScale = value != 0 ? m_damperScale.load(std::memory_order_relaxed) : kNoSoftening;
-        break;
+        return true;
     case EventCode::LegatoPedal:
         m_legato = value != 0 ? 1 : 0;
-        break;
+        return true;
     case EventCode::Hold2Pedal:
         post(kAmpCue, code, value, m_time);
         post(kNoteCue, code, value, tick());
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KeyboardHandler::handleEngineEvent(std::int64_t code, std::int64_t value)
+{
+    switch (code)
+    {
+    case EventCode::AllNotesOff:
+    case EventCode::FadeVoices:
+        allNotesOff();
+        return true;
+    case EventCode::ClockGateOn:
+        clockGateOn();
+        return true;
+    case EventCode::ClockGateOff:
+        clockGateOff();
+        return true;
     case EventCode::ProgramLoad:
         m_programLoading = value != 0;
         if (m_programLoading)
             chordOff();
-        break;
+        return true;
     case EventCode::ProgramSwitched:
         takeOfferedChords();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

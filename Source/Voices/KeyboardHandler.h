@@ -107,6 +107,10 @@ private:
     void gateOffIdleGroups();
     void handleEvent(const VoiceEvent& event);
     void handleCode(std::int64_t code, std::int64_t value);
+    // Each false for a code that is not its own.
+    bool handlePlayingSetting(std::int64_t code, std::int64_t value);
+    bool handlePedal(std::int64_t code, std::int64_t value);
+    bool handleEngineEvent(std::int64_t code, std::int64_t value);
     void postController(std::int64_t kind, int channel, std::int64_t value);
     void keyPressure(int channel, int note, std::int64_t value);
     void applyKeyPressure(int channel, int note, int pressure);

@@ -16,24 +16,6 @@
 
 #include <emmintrin.h>
 
-namespace
-{
-enum ModeFlag : unsigned
-{
-    HighPassOn = 1,
-    LowPassOn = 2,
-    GateOn = 4
-};
-
-// Kernel families by the two channels' states.
-enum Family
-{
-    SteadyFamily = 0,   // both steady
-    FadingFamily = 1,   // a crossfade or fade in, nothing silent
-    SilentFamily = 2,   // a silent read, the other steady or silent
-    SilentFadingFamily = 3
-};
-
 // One channel of a run. A channel's read is
 // read x (keep + fadeSlope x fade) + newRead x (newShare x fade),
 // which covers all four states without a per-sample test.
@@ -64,6 +46,24 @@ struct EchoRun
     float duckDepth;
     float duckOffset;
     int feedbackMode;
+};
+
+namespace
+{
+enum ModeFlag : unsigned
+{
+    HighPassOn = 1,
+    LowPassOn = 2,
+    GateOn = 4
+};
+
+// Kernel families by the two channels' states.
+enum Family
+{
+    SteadyFamily = 0,   // both steady
+    FadingFamily = 1,   // a crossfade or fade in, nothing silent
+    SilentFamily = 2,   // a silent read, the other steady or silent
+    SilentFadingFamily = 3
 };
 
 // A lane's value of each channel, in lanes 0 and 1 of a vector.
@@ -748,6 +748,34 @@ bool Echo::process(const float* in, float* out, int64_t frames)
         return m_levelOn;
     }
 
+    beginWriting();
+
+    while (frames > 0)
+    {
+        if (!isRunning())
+        {
+            // Glided down to off: from that frame on the chain would have
+            // left the echo out, however its calls are split.
+            if (in != out)
+                std::memmove(out, in, std::size_t(frames) * 2 * sizeof(float));
+            break;
+        }
+        const int64_t run = nextRun(frames);
+
+        EchoRun echoRun;
+        const int family = prepareRun(echoRun);
+        kEchoKernels[std::size_t(m_feedbackMode) * 32 + std::size_t(family) * 8 + m_modeFlags](in, out, run, echoRun);
+        finishRun(echoRun, run);
+
+        in += 2 * run;
+        out += 2 * run;
+        frames -= run;
+    }
+    return isRunning();
+}
+
+void Echo::beginWriting()
+{
     m_written = true;
     m_firstWritten[0] = true;
     m_firstWritten[1] = true;
@@ -768,125 +796,116 @@ bool Echo::process(const float* in, float* out, int64_t frames)
         m_channels[c].highPass.flushDenormals();
         m_channels[c].lowPass.flushDenormals();
     }
+}
 
-    while (frames > 0)
+int64_t Echo::nextRun(int64_t frames)
+{
+    int64_t run = frames;
+    for (int c = 0; c < 2; ++c)
     {
-        if (!isRunning())
+        housekeeping(c, frames);
+        const Channel& channel = m_channels[c];
+        run = std::min({run, channel.read.offset, channel.write.offset});
+        if (channel.state == Crossfade || channel.state == FadeIn)
+            run = std::min(run, channel.fadeCounter);
+        if (channel.state == Crossfade)
+            run = std::min(run, channel.newRead.offset);
+        // A channel waiting for enough history ends its run on the
+        // frame that completes it, so the fade starts there however
+        // the calls are split.
+        const bool waiting = channel.state == SilentRead ||
+                             (channel.state == Steady && channel.delay != channel.currentDelay);
+        const int64_t needed = channel.delay + (m_forgotten && channel.state == SilentRead ? 0 : 1);
+        if (waiting && needed > channel.filled)
+            run = std::min(run, needed - channel.filled);
+    }
+    return holdLevels(run);
+}
+
+int Echo::prepareRun(EchoRun& echoRun)
+{
+    bool anySilent = false;
+    bool anyFading = false;
+    for (int c = 0; c < 2; ++c)
+    {
+        Channel& channel = m_channels[c];
+        EchoLane& lane = echoRun.lanes[c];
+        lane.write = channel.blocks[channel.write.block].samples + channel.write.offset;
+        lane.read = channel.blocks[channel.read.block].samples + channel.read.offset;
+        lane.newRead = lane.read;
+        lane.keep = 1.0f;
+        lane.fadeSlope = 0.0f;
+        lane.newShare = 0.0f;
+        lane.fade = channel.fade;
+        lane.fadeStep = 0.0f;
+        switch (channel.state)
         {
-            // Glided down to off: from that frame on the chain would have
-            // left the echo out, however its calls are split.
-            if (in != out)
-                std::memmove(out, in, std::size_t(frames) * 2 * sizeof(float));
+        case SilentRead:
+            lane.keep = 0.0f;
+            anySilent = true;
+            break;
+        case Crossfade:
+            lane.newRead = channel.blocks[channel.newRead.block].samples + channel.newRead.offset;
+            lane.fadeSlope = -1.0f;
+            lane.newShare = 1.0f;
+            lane.fadeStep = m_fadeStep;
+            anyFading = true;
+            break;
+        case FadeIn:
+            lane.keep = 0.0f;
+            lane.fadeSlope = 1.0f;
+            lane.fadeStep = m_fadeStep;
+            anyFading = true;
+            break;
+        default:
             break;
         }
-        int64_t run = frames;
-        for (int c = 0; c < 2; ++c)
-        {
-            housekeeping(c, frames);
-            const Channel& channel = m_channels[c];
-            run = std::min({run, channel.read.offset, channel.write.offset});
-            if (channel.state == Crossfade || channel.state == FadeIn)
-                run = std::min(run, channel.fadeCounter);
-            if (channel.state == Crossfade)
-                run = std::min(run, channel.newRead.offset);
-            // A channel waiting for enough history ends its run on the
-            // frame that completes it, so the fade starts there however
-            // the calls are split.
-            const bool waiting = channel.state == SilentRead ||
-                                 (channel.state == Steady && channel.delay != channel.currentDelay);
-            const int64_t needed = channel.delay + (m_forgotten && channel.state == SilentRead ? 0 : 1);
-            if (waiting && needed > channel.filled)
-                run = std::min(run, needed - channel.filled);
-        }
-        run = holdLevels(run);
-
-        EchoRun echoRun;
-        bool anySilent = false;
-        bool anyFading = false;
-        for (int c = 0; c < 2; ++c)
-        {
-            Channel& channel = m_channels[c];
-            EchoLane& lane = echoRun.lanes[c];
-            lane.write = channel.blocks[channel.write.block].samples + channel.write.offset;
-            lane.read = channel.blocks[channel.read.block].samples + channel.read.offset;
-            lane.newRead = lane.read;
-            lane.keep = 1.0f;
-            lane.fadeSlope = 0.0f;
-            lane.newShare = 0.0f;
-            lane.fade = channel.fade;
-            lane.fadeStep = 0.0f;
-            switch (channel.state)
-            {
-            case SilentRead:
-                lane.keep = 0.0f;
-                anySilent = true;
-                break;
-            case Crossfade:
-                lane.newRead = channel.blocks[channel.newRead.block].samples + channel.newRead.offset;
-                lane.fadeSlope = -1.0f;
-                lane.newShare = 1.0f;
-                lane.fadeStep = m_fadeStep;
-                anyFading = true;
-                break;
-            case FadeIn:
-                lane.keep = 0.0f;
-                lane.fadeSlope = 1.0f;
-                lane.fadeStep = m_fadeStep;
-                anyFading = true;
-                break;
-            default:
-                break;
-            }
-            lane.wet = channel.wet.value();
-            lane.feedback = channel.feedback.value();
-            lane.highPass = &channel.highPass;
-            lane.lowPass = &channel.lowPass;
-        }
-        echoRun.feedbackSource = m_feedbackSource;
-        echoRun.writtenPeak = m_writtenPeak;
-        echoRun.envelope = m_envelope;
-        echoRun.attack = m_attack;
-        echoRun.release = m_release;
-        echoRun.duckDepth = m_duckDepth.value();
-        echoRun.duckOffset = m_duckOffset.value();
-        echoRun.feedbackMode = m_feedbackMode;
-
-        const int family = (anyFading ? FadingFamily : SteadyFamily) | (anySilent ? SilentFamily : SteadyFamily);
-        kEchoKernels[std::size_t(m_feedbackMode) * 32 + std::size_t(family) * 8 + m_modeFlags](in, out, run, echoRun);
-        m_envelope = echoRun.envelope;
-        m_writtenPeak = echoRun.writtenPeak;
-        advanceLevels(run);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            Channel& channel = m_channels[c];
-            channel.filled = std::min(capacity(c), channel.filled + run);
-            updateOffset(c, channel.write, run);
-            updateOffset(c, channel.read, run);
-            if (channel.state == Crossfade || channel.state == FadeIn)
-            {
-                channel.fade = echoRun.lanes[c].fade;
-                if (channel.state == Crossfade)
-                    updateOffset(c, channel.newRead, run);
-                channel.fadeCounter -= run;
-                if (channel.fadeCounter == 0)
-                {
-                    if (channel.state == Crossfade)
-                    {
-                        channel.read = channel.newRead;
-                        channel.newRead = Pointer();
-                        channel.currentDelay = channel.pendingDelay;
-                    }
-                    channel.state = Steady;
-                }
-            }
-        }
-
-        in += 2 * run;
-        out += 2 * run;
-        frames -= run;
+        lane.wet = channel.wet.value();
+        lane.feedback = channel.feedback.value();
+        lane.highPass = &channel.highPass;
+        lane.lowPass = &channel.lowPass;
     }
-    return isRunning();
+    echoRun.feedbackSource = m_feedbackSource;
+    echoRun.writtenPeak = m_writtenPeak;
+    echoRun.envelope = m_envelope;
+    echoRun.attack = m_attack;
+    echoRun.release = m_release;
+    echoRun.duckDepth = m_duckDepth.value();
+    echoRun.duckOffset = m_duckOffset.value();
+    echoRun.feedbackMode = m_feedbackMode;
+
+    return (anyFading ? FadingFamily : SteadyFamily) | (anySilent ? SilentFamily : SteadyFamily);
+}
+
+void Echo::finishRun(const EchoRun& echoRun, int64_t run)
+{
+    m_envelope = echoRun.envelope;
+    m_writtenPeak = echoRun.writtenPeak;
+    advanceLevels(run);
+    for (int c = 0; c < 2; ++c)
+    {
+        Channel& channel = m_channels[c];
+        channel.filled = std::min(capacity(c), channel.filled + run);
+        updateOffset(c, channel.write, run);
+        updateOffset(c, channel.read, run);
+        if (channel.state == Crossfade || channel.state == FadeIn)
+        {
+            channel.fade = echoRun.lanes[c].fade;
+            if (channel.state == Crossfade)
+                updateOffset(c, channel.newRead, run);
+            channel.fadeCounter -= run;
+            if (channel.fadeCounter == 0)
+            {
+                if (channel.state == Crossfade)
+                {
+                    channel.read = channel.newRead;
+                    channel.newRead = Pointer();
+                    channel.currentDelay = channel.pendingDelay;
+                }
+                channel.state = Steady;
+            }
+        }
+    }
 }
 
 void Echo::setLevel(int64_t level)

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+struct EchoRun;
+
 // Stereo echo with tempo-synced lengths. Each channel's memory is a ring of
 // blocks; a length change crossfades the read position over 20 ms. The
 // memory held follows what the delays need: the audio thread only asks for
@@ -203,6 +205,13 @@ private:
     // The run cut where a glide takes its next step, and the glides moved
     // on past it.
     int64_t holdLevels(int64_t run) const;
+    // The steps of process: taking up writing (and waking), the frames the
+    // next kernel call may run, its channels' pointers and fades (returning
+    // its kernel family), and the channels moved on past it.
+    void beginWriting();
+    int64_t nextRun(int64_t frames);
+    int prepareRun(EchoRun& echoRun);
+    void finishRun(const EchoRun& echoRun, int64_t run);
     void advanceLevels(int64_t run);
     // With m_memoryMutex held, and no audio thread running.
     void settleMemory();
