@@ -334,6 +334,9 @@ private:
     // A program change or bank select, which comes before the other events
     // of its sample.
     static bool leadsItsSample(const VstMidiEvent& event);
+    static bool isProgramChange(const VstMidiEvent& event);
+    // The index of the last program change in [first, last), or -1.
+    static VstInt32 lastProgramChangeIn(const VstEvents& events, VstInt32 first, VstInt32 last);
     // Any thread: the parameter was changed in the edit state; a patch a
     // program change loaded meanwhile takes the change too.
     void noteLaterChange(int index, float value, ZentrovaState& written, int lane);

@@ -87,7 +87,9 @@ void Zentrova::takeEventsOfTick(const VstEvents& events, VstInt32 first, VstInt3
     };
     // At one sample a program change (and the bank select before it) comes
     // first: the notes a sequencer starts with it are the new patch's,
-    // whichever order it lists them in.
+    // whichever order it lists them in. Of several program changes there
+    // (a file that sets up each of its channels) only the last plays: each
+    // would send the whole patch to the engine.
     while (first < end)
     {
         VstInt32 last = first + 1;
@@ -95,12 +97,30 @@ void Zentrova::takeEventsOfTick(const VstEvents& events, VstInt32 first, VstInt3
         while (last < end && leader && midiEventAt(events, last) &&
                midiEventAt(events, last)->deltaFrames == leader->deltaFrames)
             ++last;
+        const VstInt32 lastProgramChange = lastProgramChangeIn(events, first, last);
         for (const bool leading : {true, false})
             for (VstInt32 i = first; i < last; ++i)
-                if (const VstMidiEvent* event = midiEventAt(events, i); event && leadsItsSample(*event) == leading)
+                if (const VstMidiEvent* event = midiEventAt(events, i);
+                    event && leadsItsSample(*event) == leading && (!isProgramChange(*event) || i == lastProgramChange))
                     take(i, *event);
         first = last;
     }
+}
+
+VstInt32 Zentrova::lastProgramChangeIn(const VstEvents& events, VstInt32 first, VstInt32 last)
+{
+    VstInt32 found = -1;
+    for (VstInt32 i = first; i < last; ++i)
+        // One with a byte out of range changes nothing, so it is not the last.
+        if (const VstMidiEvent* event = midiEventAt(events, i);
+            event && isProgramChange(*event) && static_cast<unsigned char>(event->midiData[1]) < 0x80)
+            found = i;
+    return found;
+}
+
+bool Zentrova::isProgramChange(const VstMidiEvent& event)
+{
+    return (static_cast<unsigned char>(event.midiData[0]) & 0xF0) == kProgramChange;
 }
 
 const VstMidiEvent* Zentrova::midiEventAt(const VstEvents& events, VstInt32 index)
@@ -116,7 +136,7 @@ bool Zentrova::leadsItsSample(const VstMidiEvent& event)
 {
     const int status = static_cast<unsigned char>(event.midiData[0]) & 0xF0;
     const int data1 = event.midiData[1] & 0x7F;
-    return status == kProgramChange || (status == kControlChange && (data1 == kBankSelect || data1 == kBankSelectLow));
+    return isProgramChange(event) || (status == kControlChange && (data1 == kBankSelect || data1 == kBankSelectLow));
 }
 
 void Zentrova::translateAt(const VstMidiEvent& event, VstInt32 time)

@@ -180,3 +180,23 @@ TEST_P(ProgramChangeTiming, ASwitchDuringAnAttackOrATailMakesNoStepOfItsOwn)
             << change.from << " to " << change.to << " after " << change.after;
     }
 }
+
+// A file that sets up each of its channels at its start, twice over (its
+// header and its first bar): the last of the program changes on that sample
+// is what plays, whole.
+TEST_P(ProgramChangeTiming, ProgramChangesOnEveryChannelAtOneSamplePlayTheLast)
+{
+    const int programs = GetParam().isEffect ? 51 : 128;
+    const int last = 40 % programs;
+    std::vector<TimedEvent> setup;
+    for (int change = 0; change < 32; ++change)
+    {
+        const int program = change == 31 ? last : (change * 7 + 3) % programs;
+        setup.push_back({kChange, midiEvent(0, 0xC0 | (change % 16), program)});
+    }
+    addChord(setup, kChange, kHeld);
+    std::vector<TimedEvent> alone{{kChange, midiEvent(0, 0xCF, last)}};
+    addChord(alone, kChange, kHeld);
+    EXPECT_EQ(render(setup, kFrames, kVstProcessLevelOffline, 512),
+              render(alone, kFrames, kVstProcessLevelOffline, 512));
+}
