@@ -903,11 +903,6 @@ private:
         return found;
     }
 
-    // Asks every open editor a question through the server that it answers
-    // only once it has handled every event that came before it: the input
-    // sent so far, and whatever the server sent it in answer to the requests
-    // it made before its last answer (its drawing among them). Notes whether
-    // an open editor could not be asked.
     // A question to an editor's window: which editor, and when.
     struct Question
     {
@@ -932,6 +927,35 @@ private:
         waiting[request.time] = Question{editor, nowMillis()};
     }
 
+    // The questions asked at least kAskAgainMillis ago, asked again of the
+    // windows their editors have now; new questions wait for the next pass.
+    void askAgain(std::map<Time, Question>& waiting)
+    {
+        const std::uint64_t now = nowMillis();
+        std::vector<std::pair<std::size_t, Window>> again;
+        for (auto question = waiting.begin(); question != waiting.end();)
+        {
+            const Question asked = question->second;
+            const Window target = asked.asked + kAskAgainMillis <= now ? editorWindow(asked.editor) : 0;
+            if (!target)
+            {
+                ++question;
+                continue;
+            }
+            question = waiting.erase(question);
+            again.emplace_back(asked.editor, target);
+        }
+        for (const auto& [editor, target] : again)
+            ask(waiting, editor, target);
+        if (!again.empty())
+            XFlush(m_display);
+    }
+
+    // Asks every open editor a question through the server that it answers
+    // only once it has handled every event that came before it: the input
+    // sent so far, and whatever the server sent it in answer to the requests
+    // it made before its last answer (its drawing among them). Notes whether
+    // an open editor could not be asked.
     bool askEditors(const ScriptStep& step, bool& blind)
     {
         std::map<Time, Question> waiting;
@@ -954,20 +978,7 @@ private:
             // questions to the old one away with it, unanswered, even where
             // the new one has the old one's number: one long unanswered is
             // asked again of the window the editor has now.
-            const std::uint64_t now = nowMillis();
-            for (auto question = waiting.begin(); question != waiting.end();)
-            {
-                const Question asked = question->second;
-                const Window target = now - asked.asked >= kAskAgainMillis ? editorWindow(asked.editor) : 0;
-                if (!target)
-                {
-                    ++question;
-                    continue;
-                }
-                question = waiting.erase(question);
-                ask(waiting, asked.editor, target);
-                XFlush(m_display);
-            }
+            askAgain(waiting);
             while (!displayLost && XPending(m_display) > 0)
             {
                 XEvent event;
