@@ -63,6 +63,7 @@ std::int64_t firstSound(const std::vector<float>& samples)
 // those at blocks of 64, but for what a block size changes anyway.
 TEST(EventTiming, BendsInsideABlockCountAtTheirTick)
 {
+    TemporaryHome home;
     const std::int64_t frames = kRate * 3 / 2;
     std::vector<TimedEvent> ramp{{0, midiEvent(0, 0x90, 57, 100)}};
     for (std::int64_t at = kRate / 10, step = 0; at < kRate * 11 / 10; at += kRate / 1000, ++step)
@@ -85,6 +86,7 @@ TEST(EventTiming, BendsInsideABlockCountAtTheirTick)
 // from their own samples, as at blocks of 64.
 TEST(EventTiming, NotesInABlockLongerThanAnnouncedSoundAtTheirOwnSamples)
 {
+    TemporaryHome home;
     for (const std::int64_t offset : {550, 599})
     {
         const std::vector<TimedEvent> note{{600 + offset, midiEvent(0, 0x90, 60, 100)}};

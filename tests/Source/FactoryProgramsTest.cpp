@@ -310,8 +310,7 @@ TEST_P(FactoryPrograms, ADamagedDefaultBankKeepsEveryProgramsNumberAndSaysWhy)
         char text[kVstMaxProgNameLen + 1] = {};
         EXPECT_EQ(plugin->dispatch(effGetProgramNameIndexed, 128, 0, text), 0) << damage.what;
 
-        block({midiEvent(0, 0xC0, 3)});
-        block();
+        midiProgramChange(3);
         EXPECT_EQ(currentName(), expected[3]) << damage.what << ": MIDI's numbers stay the host's";
         // Every program not read plays the one default patch.
         const std::vector<float> played = parameters();
