@@ -15,32 +15,29 @@ public:
     SpinLock(const SpinLock&) = delete;
     SpinLock& operator=(const SpinLock&) = delete;
 
+    // Free, or held by a thread that is not in this process (taken over in
+    // one step, so that only one thread does).
     bool tryLock()
     {
-        if (m_held.exchange(true, std::memory_order_acquire))
-            return false;
-        m_forks.store(ForkGate::forks(), std::memory_order_relaxed);
-        return true;
+        unsigned holder = m_holder.load(std::memory_order_relaxed);
+        return holder != holderHere() &&
+               m_holder.compare_exchange_strong(holder, holderHere(), std::memory_order_acquire,
+                                                std::memory_order_relaxed);
     }
 
     void lock()
     {
         while (!tryLock())
-            while (m_held.load(std::memory_order_relaxed))
-            {
-                // Its holder is not in this process.
-                if (m_forks.load(std::memory_order_relaxed) != ForkGate::forks())
-                {
-                    m_forks.store(ForkGate::forks(), std::memory_order_relaxed);
-                    return;
-                }
-                std::this_thread::yield();
-            }
+            std::this_thread::yield();
     }
 
-    void unlock() { m_held.store(false, std::memory_order_release); }
+    void unlock() { m_holder.store(kFree, std::memory_order_release); }
 
 private:
-    std::atomic<bool> m_held{false};
-    std::atomic<unsigned> m_forks{0};
+    static constexpr unsigned kFree = 0;
+    // Held: one more than the forks the holder's process has been through,
+    // never kFree.
+    static unsigned holderHere() { return ForkGate::forks() + 1; }
+
+    std::atomic<unsigned> m_holder{kFree};
 };
