@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,7 +182,10 @@ public:
     // What a MIDI program change of a MIDI bank selects: the program of the
     // host's lists the table names, with what it plays, as the host's
     // selection of it plays it; not found when the table gives it nothing.
-    ProgramChoice midiProgramChoice(int bank, int program);
+    // Banks' lists read by an earlier call with the same cache are taken
+    // from it.
+    using BankLists = std::map<std::string, ProgramList::Patches>;
+    ProgramChoice midiProgramChoice(int bank, int program, BankLists* cache = nullptr);
     void setMidiProgramPath(int program, const std::string& path);
 
     // Saves the edit state's patch as name in formats into that disk
@@ -334,6 +338,9 @@ private:
     // A program change or bank select, which comes before the other events
     // of its sample.
     static bool leadsItsSample(const VstMidiEvent& event);
+    // A bank's list, from the cache where one is given (read into it once),
+    // else read into own.
+    const ProgramList::Patches& bankList(const std::string& address, BankLists* cache, ProgramList::Patches& own);
     static bool isProgramChange(const VstMidiEvent& event);
     // The index of the last program change in [first, last), or -1.
     static VstInt32 lastProgramChangeIn(const VstEvents& events, VstInt32 first, VstInt32 last);

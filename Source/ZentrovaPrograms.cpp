@@ -467,11 +467,12 @@ void Zentrova::showSwitchedProgram()
 void Zentrova::refreshSharedPrograms()
 {
     std::vector<SharedPrograms::Slot> slots;
+    BankLists lists;
     const int banks = std::max(1, m_pConfiguration->getNumMidiBanks());
     for (int bank = 0; bank < banks && bank < SharedPrograms::kBanks; ++bank)
         for (int program = 0; program < SharedPrograms::kPrograms; ++program)
         {
-            const ProgramChoice choice = midiProgramChoice(bank, program);
+            const ProgramChoice choice = midiProgramChoice(bank, program, &lists);
             if (choice.found())
                 slots.push_back(SharedPrograms::Slot{bank, program, choice.file, choice.name});
         }
@@ -623,9 +624,19 @@ void Zentrova::takeLaterChanges(ZentrovaState& state)
     }
 }
 
-ProgramChoice Zentrova::midiProgramChoice(int bank, int program)
+const ProgramList::Patches& Zentrova::bankList(const std::string& address, BankLists* cache,
+                                                ProgramList::Patches& own)
+{
+    ProgramList::Patches& patches = cache ? (*cache)[address] : own;
+    if (!cache || patches.empty())
+        patchTree().collectPatches(patches, address);
+    return patches;
+}
+
+ProgramChoice Zentrova::midiProgramChoice(int bank, int program, BankLists* cache)
 {
     const std::string path = midiProgramPath(bank, program);
+    ProgramList::Patches own;
     if (path.empty())
     {
         // While the table names no patch at all, bank 0's programs are the
@@ -633,16 +644,13 @@ ProgramChoice Zentrova::midiProgramChoice(int bank, int program)
         const std::string programs = patchTree().factoryProgramsAddress();
         if (bank != 0 || m_pConfiguration->hasMidiBankPaths() || programs.empty() || program < 0)
             return ProgramChoice();
-        ProgramList::Patches patches;
-        patchTree().collectPatches(patches, programs);
-        return ProgramChoice::of(programs, patches, program);
+        return ProgramChoice::of(programs, bankList(programs, cache, own), program);
     }
     // A patch's address is its bank's followed by its name; the bank's list
     // also holds the stand-in of a patch whose file is missing or damaged.
     const std::size_t slash = path.rfind('/');
     const std::string bankAddress = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    ProgramList::Patches patches;
-    patchTree().collectPatches(patches, bankAddress);
+    const ProgramList::Patches& patches = bankList(bankAddress, cache, own);
     const auto listed = std::find_if(patches.begin(), patches.end(),
                                      [&path](const PatchInfoPointer& patch) { return patch->address == path; });
     if (listed == patches.end())
@@ -899,8 +907,6 @@ bool Zentrova::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
     }
     if (!listed)
     {
-        if (index >= kNumPrograms)
-            return false;
         copyHostString(text, ProgramChoice::kEmptyName, kVstMaxProgNameLen);
         return true;
     }

@@ -318,7 +318,8 @@ void WaveMipMap::prepareUserWaves(const Harmonics& user1, const Harmonics& user2
         {
             std::int8_t wave[256];
             buildBasicWave(kWaveUser1 + u, levels[0], levels[1], wave);
-            if (sets.holds(hostRate, wave) || (!forProcess && PreparedWaves::ofProcess().holds(hostRate, wave)))
+            PreparedWaves* process = forProcess ? nullptr : PreparedWaves::ofProcessIfMade();
+            if (sets.holds(hostRate, wave) || (process && process->holds(hostRate, wave)))
                 continue; // both waves alike, or prepared before
             WaveMipMap builder(false);
             builder.setSampleRate(hostRate);
