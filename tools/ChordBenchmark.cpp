@@ -90,13 +90,11 @@ public:
             m_plugin.processBlock(m_events, m_inputs.data(), m_outputs.data(), m_frames);
             m_events.clear();
             if (peak)
-                *peak = std::max(*peak, this->peak());
+                *peak = std::max(*peak, outputPeak(m_buffers));
         }
     }
 
 private:
-    double peak() const { return outputPeak(m_buffers); }
-
     HostedPlugin& m_plugin;
     int m_frames;
     std::vector<std::vector<float>> m_buffers;
@@ -116,7 +114,6 @@ double ChordBenchmark::heldPercent(const BenchmarkSubject& subject, const Sound&
     const double start = threadCpuSeconds();
     blocks.seconds(benchmarkCase.seconds);
     const double cpu = threadCpuSeconds() - start;
-    plugin->setPlaying(false);
     return 100.0 * cpu / benchmarkCase.seconds;
 }
 
@@ -137,7 +134,6 @@ ChordBenchmark::Rest ChordBenchmark::restAfter(const BenchmarkSubject& subject, 
     const double start = threadCpuSeconds();
     blocks.seconds(to - from, &rest.peak);
     rest.cpuPercent = 100.0 * (threadCpuSeconds() - start) / (to - from);
-    plugin->setPlaying(false);
     return rest;
 }
 
