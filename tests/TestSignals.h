@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -26,4 +28,21 @@ inline std::uint32_t bitsOf(float value)
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// The second at which two renders (their channels one after the other) at
+// `rate` first differ, or -1 where they are the same.
+inline double partingSecond(const std::vector<float>& one, const std::vector<float>& other, double rate)
+{
+    const auto at = std::mismatch(one.begin(), one.end(), other.begin()).first;
+    return at == one.end() ? -1.0 : double((at - one.begin()) % (one.size() / 2)) / rate;
+}
+
+// The largest magnitude of the samples.
+inline float peakOf(const std::vector<float>& samples)
+{
+    float top = 0.0f;
+    for (const float sample : samples)
+        top = std::max(top, std::fabs(sample));
+    return top;
 }

@@ -5,6 +5,7 @@
 // own.
 
 #include "Source/parameters/ParameterIndices.h"
+#include "tests/TestSignals.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/TemporaryHome.h"
@@ -86,20 +87,6 @@ std::vector<float> render(HostedPlugin& plugin, int block)
     return out;
 }
 
-// The second at which two renders part, or -1.
-double partingSecond(const std::vector<float>& one, const std::vector<float>& other)
-{
-    const auto at = std::mismatch(one.begin(), one.end(), other.begin()).first;
-    return at == one.end() ? -1.0 : double((at - one.begin()) % (one.size() / 2)) / kRate;
-}
-
-float peak(const std::vector<float>& samples)
-{
-    float top = 0.0f;
-    for (const float sample : samples)
-        top = std::max(top, std::fabs(sample));
-    return top;
-}
 } // namespace
 
 TEST(InstanceRandom, TheSameCallsGiveTheSameSamplesInEveryInstanceOnEveryThread)
@@ -118,9 +105,10 @@ TEST(InstanceRandom, TheSameCallsGiveTheSameSamplesInEveryInstanceOnEveryThread)
             const std::vector<float> rendered = render(*earlier.back(), block);
             if (instance == 0)
                 first = rendered;
-            EXPECT_EQ(partingSecond(first, rendered), -1.0) << "instance " << instance + 1 << ", blocks of " << block;
+            EXPECT_EQ(partingSecond(first, rendered, kRate), -1.0)
+                << "instance " << instance + 1 << ", blocks of " << block;
         }
-        ASSERT_GT(peak(first), 0.02f) << block;
+        ASSERT_GT(peakOf(first), 0.02f) << block;
 
         // Instances rendering at once, one per thread.
         std::vector<std::unique_ptr<HostedPlugin>> plugins;
@@ -141,6 +129,6 @@ TEST(InstanceRandom, TheSameCallsGiveTheSameSamplesInEveryInstanceOnEveryThread)
         for (std::thread& thread : threads)
             thread.join();
         for (int t = 0; t < kThreads; ++t)
-            EXPECT_EQ(partingSecond(first, renders[t]), -1.0) << "thread " << t << ", blocks of " << block;
+            EXPECT_EQ(partingSecond(first, renders[t], kRate), -1.0) << "thread " << t << ", blocks of " << block;
     }
 }

@@ -7,6 +7,7 @@
 #include "Source/Zentrova.h"
 #include "Source/entry/PluginEntry.h"
 #include "Source/parameters/ParameterIndices.h"
+#include "tests/TestSignals.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/PatchDocuments.h"
@@ -270,12 +271,6 @@ private:
     ProgramChangeWorker::Client* m_client;
 };
 
-// The second at which two renders part, or -1.
-double partingSecond(const std::vector<float>& one, const std::vector<float>& other)
-{
-    const auto at = std::mismatch(one.begin(), one.end(), other.begin()).first;
-    return at == one.end() ? -1.0 : double((at - one.begin()) % (one.size() / 2)) / kRate;
-}
 } // namespace
 
 TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheWorkerAnswers)
@@ -306,7 +301,7 @@ TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheW
             AnsweringAtOnce answering(instrument.client());
             atOnce = render(instrument.effect(), block, seconds);
         }
-        EXPECT_EQ(partingSecond(threaded, atOnce), -1.0) << "blocks of " << block;
+        EXPECT_EQ(partingSecond(threaded, atOnce, kRate), -1.0) << "blocks of " << block;
         // The built library, beside an instance that keeps its worker busy
         // (at one-sample blocks the two above suffice).
         if (block == 1)
@@ -322,6 +317,6 @@ TEST_F(OfflineRender, TheSameCallsGiveTheSameSamplesAtEveryBlockSizeWheneverTheW
             HostedPlugin plugin(deliverable.libraryPath, settings);
             beside = render(plugin.effect(), block, seconds);
         }
-        EXPECT_EQ(partingSecond(threaded, beside), -1.0) << "blocks of " << block;
+        EXPECT_EQ(partingSecond(threaded, beside, kRate), -1.0) << "blocks of " << block;
     }
 }

@@ -6,6 +6,7 @@
 // and echoes, and the effect's input through resonators and a chorus.
 
 #include "Source/parameters/ParameterIndices.h"
+#include "tests/TestSignals.h"
 #include "tests/support/Deliverables.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/TemporaryHome.h"
@@ -140,20 +141,6 @@ std::vector<float> exportAgain(HostedPlugin& plugin)
     return render(plugin, kExported, kExportSeconds);
 }
 
-// The second at which two renders part, or -1.
-double partingSecond(const std::vector<float>& one, const std::vector<float>& other)
-{
-    const auto at = std::mismatch(one.begin(), one.end(), other.begin()).first;
-    return at == one.end() ? -1.0 : double((at - one.begin()) % (one.size() / 2)) / kRate;
-}
-
-float peak(const std::vector<float>& samples)
-{
-    float top = 0.0f;
-    for (const float sample : samples)
-        top = std::max(top, std::fabs(sample));
-    return top;
-}
 } // namespace
 
 TEST(RepeatedExport, TheSameNotesAfterASuspendAndAResumeGiveTheSameSamples)
@@ -164,13 +151,13 @@ TEST(RepeatedExport, TheSameNotesAfterASuspendAndAResumeGiveTheSameSamples)
         std::unique_ptr<HostedPlugin> plugin = openOffline(take);
         playOn(*plugin, 1.7);
         const std::vector<float> first = exportAgain(*plugin);
-        ASSERT_GT(peak(first), 0.02f) << nameOf(take);
+        ASSERT_GT(peakOf(first), 0.02f) << nameOf(take);
         playOn(*plugin, 3.1);
-        EXPECT_EQ(partingSecond(first, exportAgain(*plugin)), -1.0) << nameOf(take);
+        EXPECT_EQ(partingSecond(first, exportAgain(*plugin), kRate), -1.0) << nameOf(take);
         // Another instance, open for a different while before its export.
         std::unique_ptr<HostedPlugin> other = openOffline(take);
         playOn(*other, 0.4);
-        EXPECT_EQ(partingSecond(first, exportAgain(*other)), -1.0) << nameOf(take) << ", another instance";
+        EXPECT_EQ(partingSecond(first, exportAgain(*other), kRate), -1.0) << nameOf(take) << ", another instance";
     }
 }
 
@@ -184,7 +171,7 @@ TEST(RepeatedExport, AResumedInstancePlaysAsANewOne)
     {
         std::unique_ptr<HostedPlugin> fresh = openOffline(take);
         const std::vector<float> first = render(*fresh, kExported, kExportSeconds);
-        ASSERT_GT(peak(first), 0.02f) << nameOf(take);
+        ASSERT_GT(peakOf(first), 0.02f) << nameOf(take);
 
         std::unique_ptr<HostedPlugin> played = openOffline(take);
         playOn(*played, 2.3);
@@ -193,6 +180,6 @@ TEST(RepeatedExport, AResumedInstancePlaysAsANewOne)
         played->resume();
         render(*played, {}, 0.01);
         choose(*played, take);
-        EXPECT_EQ(partingSecond(first, exportAgain(*played)), -1.0) << nameOf(take);
+        EXPECT_EQ(partingSecond(first, exportAgain(*played), kRate), -1.0) << nameOf(take);
     }
 }
