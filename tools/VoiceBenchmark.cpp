@@ -1,5 +1,6 @@
 #include "tools/VoiceBenchmark.h"
 
+#include "tools/BenchmarkBlocks.h"
 #include "tools/HostedPlugin.h"
 #include "tools/RenderStatistics.h"
 
@@ -18,13 +19,6 @@ constexpr double kWarmUpSeconds = 0.5;
 // The wave tables are rebuilt one step per block, a few dozen steps at most.
 constexpr double kWaveChangeSeconds = 0.25;
 constexpr unsigned char kVelocity = 100;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
 
 // Output and input buffers of one block, and the events due in it.
 class BlockDriver
@@ -148,7 +142,7 @@ VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, cons
     bool changed = false;
     int blockIndex = 0;
     driver.noteEvents(notes, true);
-    const double heldStart = threadCpuSeconds();
+    const double heldStart = BenchmarkBlocks::threadCpuSeconds();
     render(heldFrames, [&](long long done, int n) {
         if (!changed && done >= changeAt)
         {
@@ -171,7 +165,7 @@ VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, cons
         }
         ++blockIndex;
     });
-    const double heldCpu = threadCpuSeconds() - heldStart;
+    const double heldCpu = BenchmarkBlocks::threadCpuSeconds() - heldStart;
     result.cpuPercent = 100.0 * heldCpu / statistics.audioSeconds();
     result.nsPerVoiceSample = 1e9 * heldCpu / (static_cast<double>(benchmarkCase.voices) * heldFrames);
     result.medianBlockUs = statistics.blockMicroseconds(50);
@@ -185,12 +179,12 @@ VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, cons
         const double half = 0.5 * benchmarkCase.silenceSeconds;
         for (double* percent : {&result.silenceCpuPercent, &result.lateSilenceCpuPercent})
         {
-            const double start = threadCpuSeconds();
+            const double start = BenchmarkBlocks::threadCpuSeconds();
             render(framesOf(half, rate), [&](long long, int n) {
                 driver.block(n);
                 result.silencePeak = std::max(result.silencePeak, driver.peak(n));
             });
-            *percent = 100.0 * (threadCpuSeconds() - start) / half;
+            *percent = 100.0 * (BenchmarkBlocks::threadCpuSeconds() - start) / half;
         }
     }
     plugin.setPlaying(false);
