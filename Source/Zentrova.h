@@ -252,6 +252,9 @@ public:
     bool findLibraryPatch(const Uuid& uuid, PatchInfo& info) override;
     int showLibraryPatch(const PatchInfo& info) override;
     bool findListedPatch(const ZentrovaState& state, PatchInfo& info) override;
+    // A listed patch read into state as selecting it reads it; false where
+    // its file cannot be read.
+    bool readListedPatch(const PatchInfo& info, ZentrovaState& state);
     PatchFileSettings getPatchFileSettings() const override;
 
     // Null while the instance has no editor.

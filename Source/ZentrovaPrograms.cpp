@@ -482,15 +482,8 @@ void Zentrova::refreshSharedPrograms()
             ZentrovaState state(this);
             if (slot.file)
             {
-                state.m_patchInfo = *slot.file;
-                try
-                {
-                    state.loadPatchFile(slot.file->lastFile(), slot.file->programInFile());
-                }
-                catch (const std::exception&)
-                {
+                if (!readListedPatch(*slot.file, state))
                     return false;
-                }
             }
             else
             {
@@ -836,6 +829,20 @@ int Zentrova::showLibraryPatch(const PatchInfo& info)
     return index;
 }
 
+bool Zentrova::readListedPatch(const PatchInfo& info, ZentrovaState& state)
+{
+    state.m_patchInfo = info;
+    try
+    {
+        state.loadPatchFile(info.lastFile(), info.programInFile());
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 bool Zentrova::findListedPatch(const ZentrovaState& state, PatchInfo& info)
 {
     const std::shared_ptr<const ProgramList::Bank> bank = m_programs.currentBank();
@@ -846,15 +853,8 @@ bool Zentrova::findListedPatch(const ZentrovaState& state, PatchInfo& info)
         // Read as a program selection reads it, so that both hold the
         // patch as a chunk of it would.
         ZentrovaState file(this);
-        file.m_patchInfo = *listed;
-        try
-        {
-            file.loadPatchFile(listed->lastFile(), listed->programInFile());
-        }
-        catch (const FileAccess::Exception&)
-        {
+        if (!readListedPatch(*listed, file))
             continue;
-        }
         if (file.holdsSamePatch(state))
         {
             info = *listed;
