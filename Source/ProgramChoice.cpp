@@ -1,5 +1,6 @@
 #include "Source/ProgramChoice.h"
 
+#include "Source/patchtree/PatchTreeBranch.h"
 #include "patches/PatchTypeBits.h"
 
 #include <filesystem>
@@ -30,5 +31,5 @@ std::string ProgramChoice::unusableFileName() const
 {
     std::error_code error;
     const bool present = file && std::filesystem::exists(file->lastFile(), error);
-    return (present ? "Damaged: " : "Missing: ") + name;
+    return PatchTreeBranch::unreadableName(present, name);
 }

@@ -138,6 +138,11 @@ void PatchTreeBranch::collectPatches(std::vector<PatchInfoPointer>& out, const s
         child->collectPatches(out, rest);
 }
 
+std::string PatchTreeBranch::unreadableName(bool damaged, const std::string& name)
+{
+    return (damaged ? "Damaged: " : "Missing: ") + name;
+}
+
 PatchInfoPointer PatchTreeBranch::unreadablePatch(const std::string& name) const
 {
     // The patch keeps its place in the order, so that every later one keeps
@@ -146,7 +151,7 @@ PatchInfoPointer PatchTreeBranch::unreadablePatch(const std::string& name) const
         m_listDamaged || std::any_of(m_patchFiles.begin(), m_patchFiles.end(),
                                      [&name](const PatchFileInfo& record) { return record.name() == name; });
     auto patch = std::make_shared<PatchInfo>(Uuid{});
-    patch->name = (damaged ? "Damaged: " : "Missing: ") + name;
+    patch->name = unreadableName(damaged, name);
     patch->address = getAddress() + name;
     patch->patchType = kFileTypeInvalid | (getPatchType() & kFileTypeReadOnly);
     return patch;

@@ -16,6 +16,9 @@
 class PatchTreeBranch : public PatchTreeNode
 {
 public:
+    // What a patch that plays nothing of its own is named: why, then its name.
+    static std::string unreadableName(bool damaged, const std::string& name);
+
     using Pointer = std::shared_ptr<PatchTreeBranch>;
     using Child = std::pair<std::string, PatchTreeNode::Pointer>;
 
