@@ -162,7 +162,6 @@ void Zentrova::resume()
     m_stateHandler.makeSecondStateNow();
     refreshSharedPrograms();
     m_heldEvents.clear();
-    m_holding = false;
     m_waitingForPatch = false;
     m_programDue = false;
     m_lastBlockSounded = false;
@@ -406,7 +405,7 @@ void Zentrova::processBlock(float** inputs, float** outputs, VstInt32 sampleFram
     }
     if (!m_eventsProcessed)
         processEvents(nullptr);
-    if (m_holding || !m_heldEvents.isEmpty())
+    if (holding() || !m_heldEvents.isEmpty())
         playHeldEvents(sampleFrames, false, lastPiece);
     m_pTempo->processBlock(sampleFrames);
     const std::int64_t gatedGroups =
@@ -465,7 +464,7 @@ bool Zentrova::mayRest(float** inputs, VstInt32 sampleFrames, bool sounding) con
 // host, or sound at the input.
 bool Zentrova::restContinues(float** inputs, VstInt32 sampleFrames) const
 {
-    if (m_eventsProcessed || m_holding || !m_heldEvents.isEmpty() || !m_restAllowed.load(std::memory_order_relaxed) ||
+    if (m_eventsProcessed || holding() || !m_heldEvents.isEmpty() || !m_restAllowed.load(std::memory_order_relaxed) ||
         m_stateHandler.isSwitchPending() ||
         m_hostDisplayPending.load(std::memory_order_relaxed) || m_hostEvents.hasQueued() ||
         m_pTempo->hasPendingSettings())

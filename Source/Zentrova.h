@@ -456,7 +456,7 @@ private:
     // has been switched to (the worker has served as many changes as were
     // asked for when it began) or has been waited for too long.
     HeldEvents m_heldEvents;
-    bool m_holding = false;
+    bool holding() const { return m_waitingForPatch || m_programDue; }
     bool m_waitingForPatch = false;
     // A fade before a program: the program plays at this place on the time
     // line.

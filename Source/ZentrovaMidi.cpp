@@ -80,7 +80,7 @@ void Zentrova::takeEventsOfTick(const VstEvents& events, VstInt32 first, VstInt3
         const VstInt32 delta = std::max(event.deltaFrames, 0);
         const bool beforeWaiting =
             m_heldEvents.isEmpty() || m_processedFrames + delta < m_heldEvents.front().position;
-        if (m_holding || !beforeWaiting || delta >= m_blockSize)
+        if (holding() || !beforeWaiting || delta >= m_blockSize)
             holdEvent(event, delta);
         else
             translateAt(event, delta);
@@ -181,7 +181,6 @@ bool Zentrova::stopHolding(VstInt32 frames, bool force)
         m_programDue = false;
         applyPendingProgram(ControlLane::kBlockStart, resume - m_processedFrames);
     }
-    m_holding = false;
     // Late by the wait, in their order and with their spacing.
     m_heldEvents.delayAll(resume - m_holdingSince);
     return true;
@@ -189,13 +188,13 @@ bool Zentrova::stopHolding(VstInt32 frames, bool force)
 
 void Zentrova::playHeldEvents(VstInt32 frames, bool force, bool endOfHostBlock)
 {
-    if (m_holding && !stopHolding(frames, force))
+    if (holding() && !stopHolding(frames, force))
         return;
     const std::int64_t end = m_processedFrames + frames;
     const VstInt32 last = std::max(frames - 1, 0);
     // A program change among them may make the rest wait again. What a host
     // stamped beyond its own block plays at the block's last sample.
-    while (!m_heldEvents.isEmpty() && !m_holding)
+    while (!m_heldEvents.isEmpty() && !holding())
     {
         const HeldEvents::Held held = m_heldEvents.front();
         if (!force && !endOfHostBlock && held.position >= end)

@@ -48,13 +48,10 @@ void Zentrova::playCurrentProgram(std::int64_t time)
     setPseudoParameter(ControlLane::kBlockStart, EventCode::FadeVoices, 2 * fade, time);
     m_notesBegunInBlock = false;
     m_lastBlockSounded = false;
+    if (!holding())
+        m_holdingSince = m_processedFrames + time;
     m_programDue = true;
     m_programDueAt = m_processedFrames + time + fade;
-    if (!m_holding)
-    {
-        m_holding = true;
-        m_holdingSince = m_processedFrames + time;
-    }
 }
 
 bool Zentrova::voicesSound() const
@@ -398,7 +395,6 @@ void Zentrova::onMidiProgramChange(int program, VstInt32 time)
     if (!m_sharedPrograms.playsNothing(bank, program))
     {
         m_waitingForPatch = true;
-        m_holding = true;
         m_holdingSince = m_processedFrames + time;
     }
     // A host that processes without ever resuming the instance gets the
