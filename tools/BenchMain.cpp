@@ -545,6 +545,12 @@ constexpr int kMostVoiceCount = 16;
 constexpr double kRestFrom = 15.0;
 constexpr double kRestTo = 20.0;
 
+// Keeps the least of the runs' figures; best below 0 holds none yet.
+void keepLeast(double& best, double value)
+{
+    best = best < 0.0 ? value : std::min(best, value);
+}
+
 // Five notes on programs spread over the bank, against the peer's five,
 // the peer's runs taken in turn with ours.
 void measureFiveNotes(const BenchmarkSubject& ours, const BenchmarkSubject* peer, const ChordBenchmark::Case& c,
@@ -559,7 +565,7 @@ void measureFiveNotes(const BenchmarkSubject& ours, const BenchmarkSubject* peer
         for (int r = 0; r < repeats; ++r)
         {
             const double percent = ChordBenchmark::heldPercent(ours, sound, kFiveNotes, c);
-            best = best < 0.0 ? percent : std::min(best, percent);
+            keepLeast(best, percent);
             if (peer)
             {
                 const double p = ChordBenchmark::heldPercent(*peer, peerSound, kFiveNotes, c);
@@ -611,7 +617,6 @@ void measureVoiceCounts(const BenchmarkSubject& ours, const BenchmarkSubject* pe
     for (int i = 0; i < kMostVoiceCount; ++i)
         notes.push_back(36 + 3 * i);
     std::vector<double> costs(kMostVoiceCount, -1.0), peerCosts(kMostVoiceCount, -1.0);
-    auto keepLeast = [](double& best, double value) { best = best < 0.0 ? value : std::min(best, value); };
     for (int r = 0; r < repeats; ++r)
         for (int voices = 1; voices <= kMostVoiceCount; ++voices)
         {
@@ -690,7 +695,7 @@ void measureRests(const BenchmarkSubject& ours, const BenchmarkSubject* peer, co
             const double p = ChordBenchmark::restAfter(*peer, ChordBenchmark::Sound{-1, peer->patch(5)}, kFiveNotes,
                                                        kRestFrom, kRestTo, c)
                                  .cpuPercent;
-            best = best < 0.0 ? p : std::min(best, p);
+            keepLeast(best, p);
         }
         std::printf("; %s %.4f%%", peer->label.c_str(), best);
     }
