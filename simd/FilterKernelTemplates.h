@@ -478,13 +478,16 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
     return true;
 }
 
-// A group that reached a limit is likely to reach it again soon: it filters
-// this many stretches in full before it tries the quick passes again, and
-// after a band-pass output beyond the overshoot threshold this many in
-// quick passes before it tries the quicker ones, twice as many after each
-// further failed try (a resonant sound fails nearly every one), up to this
-// many doublings.
-constexpr float kFullStretchesAfterLimit = 64.0f;
+// A group that reached a limit may reach it again soon: it filters this
+// many stretches in full before it tries the quick passes again, and after
+// a band-pass output beyond the overshoot threshold this many in quick
+// passes before it tries the quicker ones; each wait twice as long after
+// each further failed try in a row, up to this many doublings. A loud sound
+// that touches a limit now and then fails only some tries and waits
+// little; one held at its limits, or a resonant one beyond the threshold,
+// fails nearly every one and soon waits long.
+constexpr float kFullStretchesAfterLimit = 1.0f;
+constexpr float kMostLimitFailuresCounted = 6.0f;
 constexpr float kQuickStretchesAfterOvershoot = 16.0f;
 constexpr float kMostQuickerFailuresCounted = 6.0f;
 
@@ -700,6 +703,7 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
     float& fullStretches = pairs[0].state->tierStretches[0];
     float& quickStretches = pairs[0].state->tierStretches[1];
     float& quickerFailures = pairs[0].state->tierStretches[2];
+    float& limitFailures = pairs[0].state->tierStretches[3];
     alignas(16) float sink[kFrameSamples];
     while (steps > 0)
     {
@@ -725,7 +729,14 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
                 quickerFailures = std::min(quickerFailures + 1.0f, kMostQuickerFailuresCounted);
             }
             if (!done && !(done = stretchIn<UseA, UseB, FourPole, kQuick>(s, k, io, stretch)))
-                fullStretches = kFullStretchesAfterLimit;
+            {
+                fullStretches = kFullStretchesAfterLimit * (1 << static_cast<int>(limitFailures));
+                limitFailures = std::min(limitFailures + 1.0f, kMostLimitFailuresCounted);
+            }
+            else
+            {
+                limitFailures = 0.0f;
+            }
         }
         if (!done)
             stretchIn<UseA, UseB, FourPole, kFull>(s, k, io, stretch);
