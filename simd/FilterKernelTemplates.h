@@ -488,8 +488,8 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
 // fails nearly every one and soon waits long.
 constexpr float kFullStretchesAfterLimit = 1.0f;
 constexpr float kMostLimitFailuresCounted = 6.0f;
-constexpr float kQuickStretchesAfterOvershoot = 16.0f;
-constexpr float kMostQuickerFailuresCounted = 6.0f;
+constexpr float kQuickStretchesAfterOvershoot = 4.0f;
+constexpr float kMostQuickerFailuresCounted = 8.0f;
 
 template <class V>
 KERNEL_INLINE void stepCoefficients(Lanes<V>& s, V cutoffSteps, V dampingSteps)
