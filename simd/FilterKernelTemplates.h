@@ -482,10 +482,12 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
 // many stretches in full before it tries the quick passes again, and after
 // a band-pass output beyond the overshoot threshold this many in quick
 // passes before it tries the quicker ones; each wait twice as long after
-// each further failed try in a row, up to this many doublings. A loud sound
-// that touches a limit now and then fails only some tries and waits
-// little; one held at its limits, or a resonant one beyond the threshold,
-// fails nearly every one and soon waits long.
+// each further failed try, up to this many doublings. A quick try that
+// succeeds takes one doubling back; a quicker one that succeeds starts its
+// count afresh. A loud sound that touches a limit now and
+// then fails only some tries and waits little; one held at its limits, or
+// a resonant one beyond the threshold, fails nearly every one and soon
+// waits long.
 constexpr float kFullStretchesAfterLimit = 1.0f;
 constexpr float kMostLimitFailuresCounted = 6.0f;
 constexpr float kQuickStretchesAfterOvershoot = 4.0f;
@@ -735,7 +737,7 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
             }
             else
             {
-                limitFailures = 0.0f;
+                limitFailures = std::max(limitFailures - 1.0f, 0.0f);
             }
         }
         if (!done)
