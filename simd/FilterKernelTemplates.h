@@ -484,10 +484,9 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
 // passes before it tries the quicker ones; each wait twice as long after
 // each further failed try, up to this many doublings. A quick try that
 // succeeds takes one doubling back; a quicker one that succeeds starts its
-// count afresh. A loud sound that touches a limit now and
-// then fails only some tries and waits little; one held at its limits, or
-// a resonant one beyond the threshold, fails nearly every one and soon
-// waits long.
+// count afresh. A loud sound that touches a limit now and then fails only
+// some tries and waits little; one held at its limits, or a resonant one
+// beyond the threshold, fails nearly every one and soon waits long.
 constexpr float kFullStretchesAfterLimit = 1.0f;
 constexpr float kMostLimitFailuresCounted = 6.0f;
 constexpr float kQuickStretchesAfterOvershoot = 4.0f;
