@@ -483,8 +483,10 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
 // a band-pass output beyond the overshoot threshold this many in quick
 // passes before it tries the quicker ones; each wait twice as long after
 // each further failed try, up to this many doublings. A quick try that
-// succeeds takes one doubling back; a quicker one that succeeds starts its
-// count afresh. A loud sound that touches a limit now and then fails only
+// succeeds takes half a doubling back, so that a group whose tries fail
+// more than one time in three (where a failed try and its full pass cost
+// more than the successes save) comes to wait long; a quicker try that
+// succeeds starts its count afresh. A loud sound that touches a limit now and then fails only
 // some tries and waits little; one held at its limits, or a resonant one
 // beyond the threshold, fails nearly every one and soon waits long.
 constexpr float kFullStretchesAfterLimit = 1.0f;
@@ -736,7 +738,7 @@ void run(Lanes<V>& state, PairIo* pairs, std::int64_t steps)
             }
             else
             {
-                limitFailures = std::max(limitFailures - 1.0f, 0.0f);
+                limitFailures = std::max(limitFailures - 0.5f, 0.0f);
             }
         }
         if (!done)
