@@ -14,7 +14,7 @@ struct alignas(16) FilterKernelState
     // Lane 0: stretches that a group led by this pair still filters in full;
     // lane 1: those it filters in quick passes before it tries the quicker;
     // lane 2: the quicker passes' failed tries in a row; lane 3: the quick
-    // passes' failed tries, less their successes since.
+    // passes' failed tries, less half their successes since.
     float tierStretches[4];
     float bandPassOutputs[4];
     float highPassOvershoots[4];
