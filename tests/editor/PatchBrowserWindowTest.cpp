@@ -351,7 +351,9 @@ TEST_F(PatchBrowserLists, TheThumbShowsAtBothEndsAndDraggedToTheTrackTopShowsThe
     EXPECT_EQ(differences(bottomShot, downShot, rows()), 0) << "its bottom the list's last";
 }
 
-TEST_F(PatchBrowserLists, AHeldArrowCrossesTheFactoryBankInAFewSecondsAndStopsOnARow)
+// How fast a held arrow goes is the list's own test, on a clock of its own;
+// here the real window's arrow reaches the bank's end and stops on a row.
+TEST_F(PatchBrowserLists, AHeldArrowCrossesTheFactoryBankAndStopsOnARow)
 {
     REQUIRE_DISPLAY();
     const std::string end = shot("held-end");
@@ -362,15 +364,12 @@ TEST_F(PatchBrowserLists, AHeldArrowCrossesTheFactoryBankInAFewSecondsAndStopsOn
     const Area whole{rows().x, rows().y, rows().width, rows().height};
     const HostRun host = run(
         openBrowser() + bank(kFactoryBankRow) + overRows() + wheel(5, 100) + "screenshot " + end + "\n" +
-        wheel(4, 100) + downArrow + "clock\npress 1\nwaitshows " + at(whole.x, whole.y) + " " +
-        at(whole.width, whole.height) + " " + end + "\nclock\nrelease 1\nsettle\n" + overRows() + wheel(4, 100) +
+        wheel(4, 100) + downArrow + "press 1\nwaitshows " + at(whole.x, whole.y) + " " +
+        at(whole.width, whole.height) + " " + end + "\nrelease 1\nsettle\n" + overRows() + wheel(4, 100) +
         downArrow + "press 1\nwait 1200\nrelease 1\nsettle\nscreenshot " + held + "\n" + overRows() +
         // From a row's edge a notch up and one down come back to it.
         wheel(4, 1) + wheel(5, 1) + "screenshot " + wheeled + "\n");
     ASSERT_EQ(host.status, 0) << host.text();
-    const std::vector<std::string> clock = host.after("host clock ");
-    ASSERT_EQ(clock.size(), 2u) << host.text();
-    EXPECT_LT(std::stol(clock[1]) - std::stol(clock[0]), 8000) << "crossed in a few seconds";
     const Shot heldShot(held);
     const Shot wheeledShot(wheeled);
     ASSERT_TRUE(heldShot.loaded() && wheeledShot.loaded());
