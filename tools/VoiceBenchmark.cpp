@@ -97,41 +97,33 @@ long long framesOf(double seconds, double rate)
 }
 } // namespace
 
-VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, const Case& benchmarkCase)
+namespace
 {
-    HostSettings settings;
-    settings.sampleRate = benchmarkCase.sampleRate;
-    settings.blockSize = benchmarkCase.blockSize;
-    settings.recordCalls = false;
-    HostedPlugin plugin(subject.path, settings);
-    Result result;
-    result.patch = applyPatch(plugin, subject, benchmarkCase.voices);
-    const std::vector<BenchmarkNote> notes = subject.notes(benchmarkCase.voices);
-    result.notes = static_cast<int>(notes.size());
-    result.blockBudgetUs = 1e6 * benchmarkCase.blockSize / benchmarkCase.sampleRate;
+// Renders frames in blocks of blockSize, the last one shorter where it must.
+template <class PerBlock>
+void render(long long frames, int blockSize, PerBlock&& perBlock)
+{
+    for (long long done = 0; done < frames; done += blockSize)
+        perBlock(done, static_cast<int>(std::min<long long>(blockSize, frames - done)));
+}
 
-    plugin.resume();
-    plugin.setPlaying(true);
-    BlockDriver driver(plugin);
-    const int blockSize = benchmarkCase.blockSize;
-    const double rate = benchmarkCase.sampleRate;
-    auto render = [&](long long frames, auto&& perBlock) {
-        for (long long done = 0; done < frames; done += blockSize)
-        {
-            const int n = static_cast<int>(std::min<long long>(blockSize, frames - done));
-            perBlock(done, n);
-        }
-    };
-
-    // At the audio's own pace, as in a host: what the instance leaves to its
-    // other threads once resumed gets the time it would have there.
-    const auto warmUpStart = std::chrono::steady_clock::now();
-    render(framesOf(kWarmUpSeconds, rate), [&](long long done, int n) {
+// At the audio's own pace, as in a host: what the instance leaves to its
+// other threads once resumed gets the time it would have there.
+void warmUp(BlockDriver& driver, int blockSize, double rate)
+{
+    const auto start = std::chrono::steady_clock::now();
+    render(framesOf(kWarmUpSeconds, rate), blockSize, [&](long long done, int n) {
         driver.block(n);
-        std::this_thread::sleep_until(warmUpStart + std::chrono::duration<double>((done + n) / rate));
+        std::this_thread::sleep_until(start + std::chrono::duration<double>((done + n) / rate));
     });
+}
 
-    // The held notes, with the wave change halfway.
+// The held notes, with the wave change halfway: the CPU and block figures.
+void playHeld(HostedPlugin& plugin, BlockDriver& driver, const BenchmarkSubject& subject,
+              const std::vector<BenchmarkNote>& notes, const VoiceBenchmark::Case& benchmarkCase,
+              VoiceBenchmark::Result& result)
+{
+    const double rate = benchmarkCase.sampleRate;
     const long long heldFrames = framesOf(benchmarkCase.seconds, rate);
     const long long changeAt = heldFrames / 2;
     const long long changeEnd = changeAt + framesOf(kWaveChangeSeconds, rate);
@@ -143,7 +135,7 @@ VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, cons
     int blockIndex = 0;
     driver.noteEvents(notes, true);
     const double heldStart = BenchmarkBlocks::threadCpuSeconds();
-    render(heldFrames, [&](long long done, int n) {
+    render(heldFrames, benchmarkCase.blockSize, [&](long long done, int n) {
         if (!changed && done >= changeAt)
         {
             applySettings(plugin, subject.waveChange);
@@ -171,22 +163,48 @@ VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, cons
     result.medianBlockUs = statistics.blockMicroseconds(50);
     result.p99BlockUs = statistics.blockMicroseconds(99);
     result.heldRms = heldEnergyFrames > 0 ? std::sqrt(heldEnergy / (2.0 * heldEnergyFrames)) : 0.0;
+}
 
-    if (benchmarkCase.silenceSeconds > 0.0)
+// After the release tails, the silence's two halves.
+void measureSilence(BlockDriver& driver, const std::vector<BenchmarkNote>& notes,
+                    const VoiceBenchmark::Case& benchmarkCase, VoiceBenchmark::Result& result)
+{
+    const double rate = benchmarkCase.sampleRate;
+    driver.noteEvents(notes, false);
+    render(framesOf(VoiceBenchmark::kReleaseSeconds, rate), benchmarkCase.blockSize, [&](long long, int n) { driver.block(n); });
+    const double half = 0.5 * benchmarkCase.silenceSeconds;
+    for (double* percent : {&result.silenceCpuPercent, &result.lateSilenceCpuPercent})
     {
-        driver.noteEvents(notes, false);
-        render(framesOf(kReleaseSeconds, rate), [&](long long, int n) { driver.block(n); });
-        const double half = 0.5 * benchmarkCase.silenceSeconds;
-        for (double* percent : {&result.silenceCpuPercent, &result.lateSilenceCpuPercent})
-        {
-            const double start = BenchmarkBlocks::threadCpuSeconds();
-            render(framesOf(half, rate), [&](long long, int n) {
-                driver.block(n);
-                result.silencePeak = std::max(result.silencePeak, driver.peak(n));
-            });
-            *percent = 100.0 * (BenchmarkBlocks::threadCpuSeconds() - start) / half;
-        }
+        const double start = BenchmarkBlocks::threadCpuSeconds();
+        render(framesOf(half, rate), benchmarkCase.blockSize, [&](long long, int n) {
+            driver.block(n);
+            result.silencePeak = std::max(result.silencePeak, driver.peak(n));
+        });
+        *percent = 100.0 * (BenchmarkBlocks::threadCpuSeconds() - start) / half;
     }
+}
+} // namespace
+
+VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, const Case& benchmarkCase)
+{
+    HostSettings settings;
+    settings.sampleRate = benchmarkCase.sampleRate;
+    settings.blockSize = benchmarkCase.blockSize;
+    settings.recordCalls = false;
+    HostedPlugin plugin(subject.path, settings);
+    Result result;
+    result.patch = applyPatch(plugin, subject, benchmarkCase.voices);
+    const std::vector<BenchmarkNote> notes = subject.notes(benchmarkCase.voices);
+    result.notes = static_cast<int>(notes.size());
+    result.blockBudgetUs = 1e6 * benchmarkCase.blockSize / benchmarkCase.sampleRate;
+
+    plugin.resume();
+    plugin.setPlaying(true);
+    BlockDriver driver(plugin);
+    warmUp(driver, benchmarkCase.blockSize, benchmarkCase.sampleRate);
+    playHeld(plugin, driver, subject, notes, benchmarkCase, result);
+    if (benchmarkCase.silenceSeconds > 0.0)
+        measureSilence(driver, notes, benchmarkCase, result);
     plugin.setPlaying(false);
     return result;
 }
