@@ -1,5 +1,6 @@
 #include "tools/ActionBenchmark.h"
 
+#include "tools/BenchmarkBlocks.h"
 #include "tools/HostedPlugin.h"
 #include "tools/RenderStatistics.h"
 
@@ -99,11 +100,8 @@ bool holdsPatch(const std::string& name)
 
 HostSettings hostSettings(const ActionBenchmark::Case& c)
 {
-    HostSettings settings;
-    settings.sampleRate = c.sampleRate;
-    settings.blockSize = c.blockSize;
+    HostSettings settings = BenchmarkBlocks::settings(c.sampleRate, c.blockSize);
     settings.processLevel = kVstProcessLevelRealtime;
-    settings.recordCalls = false;
     return settings;
 }
 

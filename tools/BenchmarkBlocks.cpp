@@ -48,6 +48,15 @@ void BenchmarkBlocks::seconds(double duration, double* peak)
     }
 }
 
+HostSettings BenchmarkBlocks::settings(double sampleRate, int blockSize)
+{
+    HostSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.blockSize = blockSize;
+    settings.recordCalls = false;
+    return settings;
+}
+
 double BenchmarkBlocks::threadCpuSeconds()
 {
     timespec now{};

@@ -19,6 +19,9 @@ public:
 
     // The calling thread's CPU time.
     static double threadCpuSeconds();
+    // How the benchmarks host an instance: at this rate and block size,
+    // without a record of its calls.
+    static HostSettings settings(double sampleRate, int blockSize);
 
 private:
     // Silence is told apart first, at a fraction of the cost: in a rest the

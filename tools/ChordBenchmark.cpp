@@ -21,11 +21,8 @@ constexpr double kReleaseAfterSeconds = 1.0;
 std::unique_ptr<HostedPlugin> open(const BenchmarkSubject& subject, const ChordBenchmark::Sound& sound,
                                    const ChordBenchmark::Case& benchmarkCase)
 {
-    HostSettings settings;
-    settings.sampleRate = benchmarkCase.sampleRate;
-    settings.blockSize = benchmarkCase.blockSize;
+    HostSettings settings = BenchmarkBlocks::settings(benchmarkCase.sampleRate, benchmarkCase.blockSize);
     settings.processLevel = kVstProcessLevelOffline;
-    settings.recordCalls = false;
     auto plugin = std::make_unique<HostedPlugin>(subject.path, settings);
     if (sound.program >= 0)
     {

@@ -37,10 +37,7 @@ double minorFaults()
 
 InstanceBenchmark::Result InstanceBenchmark::run(const BenchmarkSubject& subject, const Case& benchmarkCase)
 {
-    HostSettings settings;
-    settings.sampleRate = benchmarkCase.sampleRate;
-    settings.blockSize = benchmarkCase.blockSize;
-    settings.recordCalls = false;
+    const HostSettings settings = BenchmarkBlocks::settings(benchmarkCase.sampleRate, benchmarkCase.blockSize);
     Result result;
 
     std::vector<double> megabytes, milliseconds, faults;

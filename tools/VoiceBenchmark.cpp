@@ -187,11 +187,7 @@ void measureSilence(BlockDriver& driver, const std::vector<BenchmarkNote>& notes
 
 VoiceBenchmark::Result VoiceBenchmark::run(const BenchmarkSubject& subject, const Case& benchmarkCase)
 {
-    HostSettings settings;
-    settings.sampleRate = benchmarkCase.sampleRate;
-    settings.blockSize = benchmarkCase.blockSize;
-    settings.recordCalls = false;
-    HostedPlugin plugin(subject.path, settings);
+    HostedPlugin plugin(subject.path, BenchmarkBlocks::settings(benchmarkCase.sampleRate, benchmarkCase.blockSize));
     Result result;
     result.patch = applyPatch(plugin, subject, benchmarkCase.voices);
     const std::vector<BenchmarkNote> notes = subject.notes(benchmarkCase.voices);
