@@ -61,7 +61,9 @@ void CScrollbar::calculateScrollerLength()
     CCoord own = horizontal ? m_size.width() : m_size.height();
     CCoord scrolled = horizontal ? m_scrollSize.width() : m_scrollSize.height();
     double ratio = scrolled > 0 ? static_cast<double>(own) / scrolled : 1.0;
-    m_scrollerLength = ratio >= 1.0 ? 0 : toCoord(ratio * own);
+    // A list so long that its part in view rounds to no pixel keeps a
+    // scroller, at least the minimum long, to see and to take.
+    m_scrollerLength = ratio >= 1.0 ? 0 : std::max<CCoord>(toCoord(ratio * own), 1);
     const CCoord area = horizontal ? m_scrollerArea.width() : m_scrollerArea.height();
     if (m_scrollerLength > 0 && m_scrollerLength < m_minScrollerLength)
         m_scrollerLength = std::min(m_minScrollerLength, area);

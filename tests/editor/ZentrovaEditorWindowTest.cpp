@@ -1218,15 +1218,22 @@ TEST_F(EditorWindow, AClickInAPatchListScrolledToItsEndLoadsThatRowAndTheListSta
                std::to_string(item.windowY + kRow / 2) + "\nsettle\ngetparam 19\n";
     };
     auto shot = [](const char* name) { return screenshotPath(std::string("editor-long-list-") + name + ".png"); };
+    // To the end by the thumb, from the top of the track to beyond its
+    // bottom: the 1662 wheel notches it would take over 5000 rows outlast
+    // the host's wait under the address sanitizer.
+    const Shape& arrow = kShapes.at("upbitmap");
+    const std::string thumbX = std::to_string(patches.windowX + patches.width - arrow.width / 2);
     const HostRun run = runEditorHostWith(
         plugin(kDeliverables[1]),
         "settle\nclick 1 " + std::to_string(openX) + " " + std::to_string(openY) + "\nsettle\nclick 1 " +
             std::to_string(banks.windowX + banks.width / 3) + " " + std::to_string(banks.windowY + 2 * kRow + 7) +
-            "\nsettle\nmove " + std::to_string(patches.windowX + patches.width / 3) + " " +
-            std::to_string(patches.windowY + patches.height / 2) + "\nrepeat 1700\nclick 5\nend\nsettle\nscreenshot " +
-            shot("end") + "\n" + clickRow(clicked) + "screenshot " + shot("loaded") + "\n" + clickRow(clicked + 1) +
-            "screenshot " + shot("next") + "\n",
+            "\nsettle\nmove " + thumbX + " " + std::to_string(patches.windowY + arrow.frameHeight + arrow.width / 2) +
+            "\npress 1\nmove " + thumbX + " " +
+            std::to_string(patches.windowY + patches.height - arrow.frameHeight + 20) +
+            "\nrelease 1\nsettle\nscreenshot " + shot("end") + "\n" + clickRow(clicked) + "screenshot " +
+            shot("loaded") + "\n" + clickRow(clicked + 1) + "screenshot " + shot("next") + "\n",
         "", home("Regular"));
+    ASSERT_EQ(run.status, 0) << run.text();
     const std::vector<std::string> gate = run.after("host 1 param 19 ");
     ASSERT_EQ(gate.size(), 2u) << run.text();
     EXPECT_NEAR(std::stod(gate[0]), (clicked % 100) / 99.0, 1e-4) << "the row clicked is loaded\n" << run.text();

@@ -31,6 +31,21 @@ TEST(CScrollbar, TheScrollerShowsThePartInViewAndIsAbsentWhenAllIs)
     EXPECT_EQ(bar.getValue(), 1.0f);
 }
 
+TEST(CScrollbar, AListTooLongForAPixelPerPartKeepsAScrollerOfTheMinimumLengthThatDragsToTheEnd)
+{
+    EditorHarness open;
+    auto* bar = new CScrollbar(CRect(0, 0, 16, 100), nullptr, 1, CScrollbar::kVertical, CRect(0, 0, 100, 70000));
+    bar->setMinScrollerLength(12);
+    open.frame()->addView(bar);
+    EXPECT_EQ(bar->getScrollerLength(), 12);
+    CPoint onScroller(8, 8);
+    open.frame()->onMouseDown(onScroller, kButtonLeft);
+    CPoint beyond(8, 150);
+    open.frame()->onMouseMoved(beyond, kButtonLeft);
+    open.frame()->onMouseUp(beyond, 0);
+    EXPECT_EQ(bar->getValue(), 1.0f);
+}
+
 TEST(CScrollbar, HoldingTheMouseBesideTheScrollerPagesAtOnceThenAfter250AndEvery80Milliseconds)
 {
     EditorHarness open;
