@@ -69,7 +69,20 @@ double advanceOf(cairo_t* cr, const std::string& character, double size, double 
     const double word = character == " " ? 0.08 * size : 0.0;
     return extents.x_advance + tracking + word;
 }
+
+// One FreeType library for the process, kept for its life: cairo's caches
+// may hold faces from it after the fonts that made them are gone, and
+// emptying those caches while any other cairo object lives in the process
+// breaks that object.
+FT_Library sharedLibrary()
+{
+    static const FT_Library library = [] {
+        FT_Library made = nullptr;
+        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    }();
+    return library;
 }
+} // namespace
 
 struct ArtworkFonts::Loaded
 {
@@ -81,7 +94,8 @@ struct ArtworkFonts::Loaded
 
 ArtworkFonts::ArtworkFonts() : m_loaded(new Loaded)
 {
-    if (FT_Init_FreeType(&m_loaded->library) != 0)
+    m_loaded->library = sharedLibrary();
+    if (!m_loaded->library)
         throw std::runtime_error("FreeType does not start");
     // A configuration of our own, gone once the files are found, so the
     // process keeps no font state of ours and no font settings of the
@@ -119,10 +133,6 @@ ArtworkFonts::~ArtworkFonts()
     cairo_font_options_destroy(m_loaded->options);
     for (cairo_font_face_t* face : m_loaded->cairoFaces)
         cairo_font_face_destroy(face);
-    // Empties cairo's font caches, which releases the faces, before the
-    // library they come from goes.
-    cairo_debug_reset_static_data();
-    FT_Done_FreeType(m_loaded->library);
     delete m_loaded;
 }
 
