@@ -486,9 +486,10 @@ KERNEL_INLINE bool noOvershoot(const Lanes<V>& s)
 // succeeds takes half a doubling back, so that a group whose tries fail
 // more than one time in three (where a failed try and its full pass cost
 // more than the successes save) comes to wait long; a quicker try that
-// succeeds starts its count afresh. A loud sound that touches a limit now and then fails only
-// some tries and waits little; one held at its limits, or a resonant one
-// beyond the threshold, fails nearly every one and soon waits long.
+// succeeds starts its count afresh. A loud sound that touches a limit now
+// and then fails only some tries and waits little; one held at its limits,
+// or a resonant one beyond the threshold, fails nearly every one and soon
+// waits long.
 constexpr float kFullStretchesAfterLimit = 1.0f;
 constexpr float kMostLimitFailuresCounted = 6.0f;
 constexpr float kQuickStretchesAfterOvershoot = 4.0f;

@@ -95,10 +95,7 @@ long long framesOf(double seconds, double rate)
 {
     return static_cast<long long>(std::llround(seconds * rate));
 }
-} // namespace
 
-namespace
-{
 // Renders frames in blocks of blockSize, the last one shorter where it must.
 template <class PerBlock>
 void render(long long frames, int blockSize, PerBlock&& perBlock)
@@ -171,7 +168,8 @@ void measureSilence(BlockDriver& driver, const std::vector<BenchmarkNote>& notes
 {
     const double rate = benchmarkCase.sampleRate;
     driver.noteEvents(notes, false);
-    render(framesOf(VoiceBenchmark::kReleaseSeconds, rate), benchmarkCase.blockSize, [&](long long, int n) { driver.block(n); });
+    render(framesOf(VoiceBenchmark::kReleaseSeconds, rate), benchmarkCase.blockSize,
+           [&](long long, int n) { driver.block(n); });
     const double half = 0.5 * benchmarkCase.silenceSeconds;
     for (double* percent : {&result.silenceCpuPercent, &result.lateSilenceCpuPercent})
     {
